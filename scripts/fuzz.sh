@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each one for SECONDS (default 60), seeded with
+# the real images beside the project. Extra arguments go to every fuzzer, e.g. -runs=10000000.
+#   scripts/fuzz.sh [SECONDS] [libFuzzer options...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DQUARNEL_FUZZ=ON -DQUARNEL_GUI=OFF -DQUARNEL_TESTS=OFF
+cmake --build build-fuzz -j "$(nproc)"
+
+seeds=../shared/e32-corpus
+[[ -d $seeds ]] || { echo "fuzz: no seed images at $seeds; starting from nothing"; seeds=; }
+
+for fuzzer in build-fuzz/fuzz/fuzz_*; do
+  [[ -x $fuzzer ]] || continue
+  name=$(basename "$fuzzer")
+  work=build-fuzz/corpus/$name
+  mkdir -p "$work"
+  echo "== $name for ${seconds}s"
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/ "$@" "$work" $seeds 2>&1 | tail -n 12
+  status=${PIPESTATUS[0]}
+  ((status == 0)) || { echo "fuzz: $name failed (status $status)"; exit "$status"; }
+done

@@ -1,0 +1,27 @@
+#pragma once
+// The Symbian "deflate" method: one LZ77 + canonical Huffman stream for the whole image body.
+// Not RFC 1951: bits are MSB-first, the window is 4096 bytes, the end symbol is 284 and the code
+// lengths are stored with a move-to-front/run-length scheme. The format is described in
+// deflate_decoder.cpp and deflate_encoder.cpp.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace e32 {
+
+// Encodes `data` exactly as the SDK tools do, so a body that was decoded from a tool-made image
+// encodes back to the same bytes.
+std::vector<std::uint8_t> deflateEncode(std::span<const std::uint8_t> data);
+
+struct DeflateDecoded {
+    std::vector<std::uint8_t> data; // exactly expectedSize bytes
+    std::size_t consumed = 0;       // input bytes up to and including the one holding the end symbol
+};
+
+// Decodes a stream that must yield exactly `expectedSize` bytes. Throws e32::FormatError with a
+// message for the user on any corruption; never reads past `stream` and never allocates more than
+// `expectedSize` bytes of output.
+DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t expectedSize);
+
+} // namespace e32

@@ -1,0 +1,27 @@
+#pragma once
+// Errors of the E32 library. Every message is written for the user of the tool: it says what is
+// wrong with the file in plain words and is printed as it stands.
+#include <stdexcept>
+#include <string>
+
+namespace e32 {
+
+// Base of every error the library reports.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The input is not a well-formed image (bad header, out-of-range field, corrupt compressed data).
+class FormatError : public Error {
+public:
+    using Error::Error;
+};
+
+// The input is an image, but of a kind or with a feature this tool does not handle.
+class UnsupportedError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace e32

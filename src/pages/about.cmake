@@ -1,0 +1,1 @@
+target_sources(quarnel_pages PRIVATE about.cpp about.h)

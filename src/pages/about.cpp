@@ -1,0 +1,3 @@
+#include "pages/about.h"
+
+About::About(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}

@@ -1,0 +1,3 @@
+#include "pages/com_decom.h"
+
+ComDecom::ComDecom(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}

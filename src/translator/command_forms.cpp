@@ -1,0 +1,1 @@
+#include "translator/command_forms.h"

@@ -1,0 +1,7 @@
+#include "translator/translator_path.h"
+
+wxFileName& TranslatorPath()
+{
+    static wxFileName path;
+    return path;
+}
