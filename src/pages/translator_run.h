@@ -1,0 +1,16 @@
+#pragma once
+// One synchronous run of the translator, started from an argument vector (never a command string
+// that would be split again), with both output streams captured as lines.
+#include <wx/arrstr.h>
+
+#include <vector>
+
+struct TranslatorRun {
+    bool started = false; // false: the program could not be started at all
+    wxArrayString output; // standard output, one element per line
+    wxArrayString errors; // standard error, one element per line, line ends removed
+};
+
+// Runs `arguments` (arguments[0] is the program) and waits for it to end. As with any synchronous
+// run of the toolkit, the application's windows are disabled and the busy cursor shows meanwhile.
+TranslatorRun RunTranslator(const std::vector<wxString>& arguments);
