@@ -1,3 +1,95 @@
 #include "pages/about.h"
 
-About::About(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
+#include <wx/filename.h>
+#include <wx/font.h>
+#include <wx/fontenum.h>
+#include <wx/hyperlink.h>
+#include <wx/image.h>
+#include <wx/imagpng.h>
+#include <wx/mstream.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/stdpaths.h>
+#include <wx/uri.h>
+
+#include <cstddef>
+
+// The logo, compiled in from resources/logo/logo.png (see about.cmake).
+extern const unsigned char quarnel_logo_png[];
+extern const std::size_t quarnel_logo_png_size;
+
+namespace {
+
+const char kCredits[] = "Quarnelv3 by Tovendi\n\nAuthor: Olvenar\nDescription:";
+
+const char kDescription[] = "Program for working with binary files from OS Symbian.\n"
+                            "Features of the program:\n"
+                            "\u2022 Compress/Decompress files\n"
+                            "\u2022 Compress method DEFLATE || BYTEPAIR\n"
+                            "\u2022 Change HEAP size";
+
+// The dialog face of the original platform; elsewhere the toolkit's sans-serif face stands in.
+wxFont BoldSwissFont(int points)
+{
+    static const bool haveShellDlg = wxFontEnumerator::IsValidFacename("MS Shell Dlg 2");
+    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false,
+                  haveShellDlg ? wxString("MS Shell Dlg 2") : wxString(), wxFONTENCODING_DEFAULT);
+}
+
+} // namespace
+
+wxBitmap CreateLogoBitmap()
+{
+    wxMemoryInputStream stream(quarnel_logo_png, quarnel_logo_png_size);
+    const wxImage image(stream, wxBITMAP_TYPE_ANY, -1);
+    return wxBitmap(image, -1);
+}
+
+wxString UserGuideUrl()
+{
+    const wxString address = wxString::FromUTF8(QUARNEL_GUIDE_URL);
+    // A scheme of one letter would be a Windows drive, so that is a path too.
+    const wxURI uri(address);
+    if (uri.HasScheme() && uri.GetScheme().length() > 1)
+        return address;
+
+    wxFileName guide(address);
+    const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+    guide.MakeAbsolute(program.GetPath());
+    guide.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    return wxFileName::FileNameToURL(guide);
+}
+
+About::About(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+              "panel")
+{
+    // The toolkit keeps one handler per type and deletes a second one for PNG.
+    wxImage::AddHandler(new wxPNGHandler);
+
+    sizer = new wxBoxSizer(wxVERTICAL);
+
+    logo = new wxStaticBitmap(this, wxID_ANY, CreateLogoBitmap(), wxDefaultPosition, wxDefaultSize,
+                              0, "staticBitmap");
+    sizer->Add(logo, 0, wxALIGN_CENTER, 5);
+
+    credits = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(kCredits), wxDefaultPosition,
+                               wxDefaultSize, 0, "staticText");
+    credits->SetFont(BoldSwissFont(8));
+    sizer->Add(credits, 0, wxLEFT | wxRIGHT | wxTOP, 5);
+
+    description = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(kDescription),
+                                   wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    sizer->Add(description, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
+
+    link = new wxHyperlinkCtrl(this, wxID_ANY, wxString::FromUTF8(QUARNEL_GUIDE_LABEL),
+                               UserGuideUrl(), wxDefaultPosition, wxDefaultSize, wxHL_DEFAULT_STYLE,
+                               "hyperlink");
+    // Replaces the underlined font the control gives itself.
+    link->SetFont(BoldSwissFont(10));
+    sizer->Add(5, 5, 0, 0, 0);
+    sizer->Add(link, 0, wxALIGN_CENTER, 0);
+
+    SetSizer(sizer, true);
+}

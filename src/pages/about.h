@@ -1,8 +1,31 @@
 #pragma once
+#include <wx/bitmap.h>
 #include <wx/panel.h>
+#include <wx/string.h>
 
-// The "About" page: logo, credits, description and the link to the user guide.
+class wxBoxSizer;
+class wxHyperlinkCtrl;
+class wxStaticBitmap;
+class wxStaticText;
+
+// The "About" page: logo, credits, description and the link to the user guide. It is built
+// completely by its constructor and never changes afterwards.
 class About : public wxPanel {
 public:
     explicit About(wxWindow* parent);
+
+private:
+    // Kept for reference only; the page owns the sizer and its child windows.
+    wxBoxSizer* sizer;
+    wxStaticBitmap* logo;
+    wxHyperlinkCtrl* link;
+    wxStaticText* credits;
+    wxStaticText* description;
 };
+
+// The logo decoded from the PNG compiled into the program. Needs the PNG handler registered.
+wxBitmap CreateLogoBitmap();
+
+// Where the link of the About page leads: the configured address, with a path (no scheme)
+// resolved against the folder of the running program and turned into a file:// URL.
+wxString UserGuideUrl();
