@@ -1,5 +1,125 @@
+// Decoder of the Symbian "deflate" method.
+//
+// The format, in short. Despite the name it is not the deflate of zlib: a compressed body is a
+// single LZ77 + Huffman stream with no header, no blocks and no checksum, read most-significant
+// bit first. It starts with the code lengths of two canonical Huffman codes (code_length_table.h):
+// 285 literal/length symbols (bytes 0–255, match lengths 256–283, end of data 284) and 44
+// distance symbols. Then come symbols: a literal is a byte of output; a length symbol is followed
+// by its extra bits, a distance symbol and the distance's extra bits (symbols.h), and copies
+// 3…258 bytes from 1…4096 bytes back, possibly overlapping what it writes; symbol 284 ends the
+// stream, and the last byte is padded with 1 bits. Nothing says how long the output is: the
+// caller knows it from the image header, and the decoder requires exactly that many bytes.
+//
+// Every input is treated as hostile: the output is bounded by the expected size (and a stream too
+// short to produce it is refused before anything is allocated), the code lengths must form
+// proper codes, no match may reach before the start of the output, and no bit is read past the
+// end of the input.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "e32/deflate/bit_reader.h"
+#include "e32/deflate/canonical_code.h"
+#include "e32/deflate/code_length_table.h"
+#include "e32/deflate/corrupt.h"
 #include "e32/deflate/deflate.h"
-#include "e32/error.h"
+#include "e32/deflate/huffman_decoder.h"
+#include "e32/deflate/symbols.h"
+
 namespace e32 {
-DeflateDecoded deflateDecode(std::span<const std::uint8_t>, std::size_t) { throw UnsupportedError("the deflate method is not supported yet"); }
+
+using namespace deflate;
+
+namespace {
+
+constexpr unsigned kLiteralLengthTableBits = 11;
+constexpr unsigned kDistanceTableBits = 9;
+
+// No symbol takes less than one bit, and a match (two symbols) yields at most 258 bytes, so one
+// input byte can never yield more than 8 × 258 / 2 bytes.
+constexpr std::size_t kMaxOutputPerInputByte = 8 * kMaxMatch / 2;
+
+void copyMatch(std::uint8_t* out, std::size_t distance, std::size_t length, std::size_t room) {
+    const std::uint8_t* from = out - distance;
+    if (room >= length + 8) {
+        // Room to spare past the match lets whole words be copied; a word never reads bytes it
+        // has not written yet as long as the distance is at least its size.
+        if (distance >= 8) {
+            for (std::size_t i = 0; i < length; i += 8)
+                std::memcpy(out + i, from + i, 8);
+            return;
+        }
+        if (distance == 1) {
+            std::memset(out, *from, length);
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = from[i];
 }
+
+} // namespace
+
+DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t expectedSize) {
+    if (stream.size() <= std::numeric_limits<std::size_t>::max() / kMaxOutputPerInputByte &&
+        expectedSize > stream.size() * kMaxOutputPerInputByte)
+        throwCorrupt(std::to_string(stream.size()) + " bytes cannot hold " + std::to_string(expectedSize) +
+                     " bytes of data");
+
+    BitReader reader(stream);
+    const CodeLengths lengths = readCodeLengths(reader);
+    const std::span<const std::uint8_t> literalLengths(lengths.data(), kLiteralLengthSymbols);
+    const std::span<const std::uint8_t> distanceLengths(lengths.data() + kLiteralLengthSymbols, kDistanceSymbols);
+    if (!isValidCodeLengthSet(literalLengths))
+        throwCorrupt("its literal/length code lengths do not form a valid Huffman code");
+    if (!isValidCodeLengthSet(distanceLengths))
+        throwCorrupt("its distance code lengths do not form a valid Huffman code");
+    const HuffmanDecoder<kLiteralLengthTableBits> literalDecoder(literalLengths);
+    const HuffmanDecoder<kDistanceTableBits> distanceDecoder(distanceLengths);
+
+    DeflateDecoded result;
+    result.data.resize(expectedSize);
+    std::uint8_t* const begin = result.data.data();
+    std::uint8_t* const end = begin + expectedSize;
+    std::uint8_t* out = begin;
+    const auto tooLong = [&] { throwCorrupt("it decodes to more than " + std::to_string(expectedSize) + " bytes"); };
+
+    for (;;) {
+        reader.refill();
+        const unsigned symbol = literalDecoder.decode(reader);
+        if (symbol < kLiteralCount) {
+            if (out == end)
+                tooLong();
+            *out++ = static_cast<std::uint8_t>(symbol);
+            continue;
+        }
+        if (symbol == kEndOfStream)
+            break;
+
+        const SchemeBase lengthCode = kLengthBases[symbol - kLiteralCount];
+        const std::size_t length = lengthCode.base + reader.take(lengthCode.extraBitCount);
+        if (distanceDecoder.empty())
+            throwCorrupt("it has a match but no distance code");
+        reader.refill();
+        const SchemeBase distanceCode = kDistanceBases[distanceDecoder.decode(reader)];
+        const std::size_t distance = distanceCode.base + reader.take(distanceCode.extraBitCount);
+        const auto produced = static_cast<std::size_t>(out - begin);
+        if (distance > produced)
+            throwCorrupt("a match reaches " + std::to_string(distance) + " bytes back after only " +
+                         std::to_string(produced) + " bytes of output");
+        const auto room = static_cast<std::size_t>(end - out);
+        if (length > room)
+            tooLong();
+        copyMatch(out, distance, length, room);
+        out += length;
+    }
+
+    if (out != end)
+        throwCorrupt("it decodes to " + std::to_string(out - begin) + " bytes instead of " +
+                     std::to_string(expectedSize));
+    result.consumed = (reader.bitsConsumed() + 7) / 8;
+    return result;
+}
+
+} // namespace e32

@@ -1,5 +1,229 @@
+// Encoder of the Symbian "deflate" method, written to give the very bytes the SDK tools give.
+//
+// Any stream with valid codes decodes, but only one parse and one choice among equally good
+// Huffman codes reproduce the tools' output, so an image that is decompressed and compressed
+// again comes back unchanged. The tools' choices, followed here:
+//
+// - Matches are found through 256 hash chains over the last 4096 positions. The hash of a
+//   position mixes its next three bytes and keeps the top 8 bits. Every chain entry stores the
+//   gap to the previous position with the same hash (capped at 8192); a chain is followed while
+//   the total distance stays within 4096. A candidate is only compared in full when it agrees
+//   with the input at the length of the best match so far, and a match that runs up to the
+//   258-byte limit (or to the end of the input) is taken at once.
+// - Parsing is lazy by one step: a match found at p is held back while the match at p+1 is looked
+//   up. If the later match is shorter, the held one is emitted and the positions it covers are
+//   added to the chains; otherwise the byte at p becomes a literal and the later match is held
+//   instead, even when it is only as long, which is why long runs of one byte come out mostly
+//   as literals. Inputs of up to 3 bytes are all literals.
+// - The parse is done once; its symbols give the frequencies for the two Huffman codes
+//   (huffman_lengths.h), then the code-length table and the same symbols are written, the end
+//   symbol last, and the final byte is padded with 1 bits.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "e32/deflate/bit_writer.h"
+#include "e32/deflate/canonical_code.h"
+#include "e32/deflate/code_length_table.h"
 #include "e32/deflate/deflate.h"
-#include "e32/error.h"
+#include "e32/deflate/huffman_lengths.h"
+#include "e32/deflate/symbols.h"
+
 namespace e32 {
-std::vector<std::uint8_t> deflateEncode(std::span<const std::uint8_t>) { throw UnsupportedError("the deflate method is not supported yet"); }
+
+using namespace deflate;
+
+namespace {
+
+constexpr std::int64_t kNoPosition = -(kWindowSize + 1);
+constexpr std::uint32_t kGapCap = 2 * kWindowSize;
+
+struct Match {
+    std::uint32_t length = 0;
+    std::uint32_t distance = 0;
+};
+
+// The number of equal bytes at a and b, at most `limit`.
+std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
+    std::uint32_t k = 0;
+    while (k + 8 <= limit) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (const std::uint64_t diff = x ^ y) {
+            if constexpr (std::endian::native == std::endian::little)
+                return k + static_cast<std::uint32_t>(std::countr_zero(diff) / 8);
+            else
+                return k + static_cast<std::uint32_t>(std::countl_zero(diff) / 8);
+        }
+        k += 8;
+    }
+    while (k < limit && a[k] == b[k])
+        ++k;
+    return k;
 }
+
+class Matcher {
+public:
+    explicit Matcher(std::span<const std::uint8_t> data) : data_(data.data()), size_(data.size()) {
+        head_.fill(kNoPosition);
+        link_.fill(kGapCap);
+    }
+
+    // Enters position p (which has two bytes after it) into its chain; returns the gap to the
+    // previous position of that chain.
+    std::uint32_t insert(std::int64_t p) {
+        const std::uint8_t* at = data_ + p;
+        const std::uint32_t key = at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16);
+        const std::uint32_t hash = (key * 0xAC4B9B19u) >> 24;
+        const auto gap = static_cast<std::uint32_t>(std::min<std::int64_t>(p - head_[hash], kGapCap));
+        head_[hash] = p;
+        link_[static_cast<std::size_t>(p) % kWindowSize] = static_cast<std::uint16_t>(gap);
+        return gap;
+    }
+
+    // Enters p and returns the longest earlier match for it, the nearest of equal ones.
+    Match find(std::int64_t p) {
+        std::uint32_t distance = insert(p);
+        if (distance > kWindowSize)
+            return {};
+        const std::uint8_t* here = data_ + p;
+        const auto limit = static_cast<std::uint32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size_) - p, kMaxMatch));
+        Match best;
+        std::uint8_t next = here[0]; // the byte a longer match must agree on
+        do {
+            const std::uint8_t* candidate = here - distance;
+            if (candidate[best.length] == next) {
+                const std::uint32_t length = commonLength(candidate, here, limit);
+                if (length == limit)
+                    return {length, distance};
+                if (length > best.length) {
+                    best = {length, distance};
+                    next = here[length];
+                }
+            }
+            distance += link_[static_cast<std::size_t>(p - distance) % kWindowSize];
+        } while (distance <= kWindowSize);
+        return best;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::array<std::int64_t, 256> head_;
+    std::array<std::uint16_t, kWindowSize> link_;
+};
+
+// One parsed symbol: a literal byte, or a match with its length in the upper half.
+using Token = std::uint32_t;
+
+constexpr Token literalToken(std::uint8_t byte) { return byte; }
+constexpr Token matchToken(Match m) { return (m.length << 16) | m.distance; }
+
+std::vector<Token> parse(std::span<const std::uint8_t> data) {
+    std::vector<Token> tokens;
+    tokens.reserve(data.size() / 2 + 16);
+    const auto n = static_cast<std::int64_t>(data.size());
+    std::int64_t p = 0;
+    if (n > 3) {
+        Matcher matcher(data);
+        Match pending;
+        while (p + 2 < n) {
+            const Match found = matcher.find(p);
+            if (pending.length != 0 && found.length < pending.length) {
+                tokens.push_back(matchToken(pending));
+                for (std::int64_t q = p + 1; q <= p + pending.length - 2 && q + 2 < n; ++q)
+                    matcher.insert(q);
+                p += pending.length - 2;
+                pending = {};
+            } else if (found.length < kMinMatch) {
+                tokens.push_back(literalToken(data[static_cast<std::size_t>(p)]));
+            } else {
+                if (pending.length != 0)
+                    tokens.push_back(literalToken(data[static_cast<std::size_t>(p - 1)]));
+                pending = found;
+            }
+            ++p;
+        }
+        if (pending.length != 0) {
+            tokens.push_back(matchToken(pending));
+            p += pending.length - 1;
+        }
+    }
+    for (; p < n; ++p)
+        tokens.push_back(literalToken(data[static_cast<std::size_t>(p)]));
+    return tokens;
+}
+
+constexpr std::array<SchemeCode, kMaxMatch - kMinMatch + 1> kLengthCodes = [] {
+    std::array<SchemeCode, kMaxMatch - kMinMatch + 1> t{};
+    for (unsigned v = 0; v < t.size(); ++v)
+        t[v] = schemeEncode(v);
+    return t;
+}();
+
+constexpr std::array<SchemeCode, kWindowSize> kDistanceCodes = [] {
+    std::array<SchemeCode, kWindowSize> t{};
+    for (unsigned v = 0; v < t.size(); ++v)
+        t[v] = schemeEncode(v);
+    return t;
+}();
+
+struct HuffmanCode {
+    std::vector<std::uint8_t> lengths;
+    std::vector<std::uint32_t> codes;
+};
+
+HuffmanCode buildCode(std::span<const std::uint32_t> frequencies) {
+    HuffmanCode code;
+    code.lengths = huffmanCodeLengths(frequencies);
+    code.codes = canonicalCodes(code.lengths);
+    return code;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> deflateEncode(std::span<const std::uint8_t> data) {
+    const std::vector<Token> tokens = parse(data);
+
+    std::array<std::uint32_t, kLiteralLengthSymbols> literalFrequencies{};
+    std::array<std::uint32_t, kDistanceSymbols> distanceFrequencies{};
+    for (const Token t : tokens) {
+        if (t < kLiteralCount) {
+            ++literalFrequencies[t];
+        } else {
+            ++literalFrequencies[kLiteralCount + kLengthCodes[(t >> 16) - kMinMatch].code];
+            ++distanceFrequencies[kDistanceCodes[(t & 0xFFFF) - 1].code];
+        }
+    }
+    ++literalFrequencies[kEndOfStream];
+    const HuffmanCode literal = buildCode(literalFrequencies);
+    const HuffmanCode distance = buildCode(distanceFrequencies);
+
+    CodeLengths table{};
+    std::copy(literal.lengths.begin(), literal.lengths.end(), table.begin());
+    std::copy(distance.lengths.begin(), distance.lengths.end(), table.begin() + kLiteralLengthSymbols);
+
+    std::vector<std::uint8_t> out;
+    out.reserve(data.size() / 2 + 256);
+    BitWriter writer(out);
+    writeCodeLengths(writer, table);
+    for (const Token t : tokens) {
+        if (t < kLiteralCount) {
+            writer.put(literal.codes[t], literal.lengths[t]);
+            continue;
+        }
+        const SchemeCode length = kLengthCodes[(t >> 16) - kMinMatch];
+        const unsigned lengthSymbol = kLiteralCount + length.code;
+        writer.put(literal.codes[lengthSymbol], literal.lengths[lengthSymbol]);
+        writer.put(length.extraBits, length.extraBitCount);
+        const SchemeCode dist = kDistanceCodes[(t & 0xFFFF) - 1];
+        writer.put(distance.codes[dist.code], distance.lengths[dist.code]);
+        writer.put(dist.extraBits, dist.extraBitCount);
+    }
+    writer.put(literal.codes[kEndOfStream], literal.lengths[kEndOfStream]);
+    writer.finishWithOnes();
+    return out;
+}
+
+} // namespace e32
