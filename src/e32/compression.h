@@ -1,0 +1,16 @@
+#pragma once
+// The compression methods by name and by their iCompressionType value.
+#include "e32/operations.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace e32 {
+
+std::uint32_t compressionTypeValue(Compression method);
+std::optional<Compression> compressionFromTypeValue(std::uint32_t value);
+// "none", "deflate", "bytepair", or "unknown".
+std::string compressionName(std::uint32_t typeValue);
+
+} // namespace e32

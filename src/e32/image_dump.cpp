@@ -1,0 +1,227 @@
+// dumpImage: the header in readable form and the verdict of the full validation.
+#include "e32/operations.h"
+
+#include "e32/byte_io.h"
+#include "e32/checksums.h"
+#include "e32/compression.h"
+#include "e32/error.h"
+#include "e32/header_layout.h"
+#include "e32/header_parser.h"
+#include "e32/image.h"
+#include "e32/text_format.h"
+
+#include <array>
+#include <chrono>
+#include <sstream>
+
+namespace e32 {
+namespace {
+
+namespace L = layout;
+
+class FieldWriter {
+public:
+    void line(const std::string& label, const std::string& value) { out_ << "  " << pad(label) << value << '\n'; }
+    void heading(const std::string& text) { out_ << text << '\n'; }
+    std::string text() const { return out_.str(); }
+
+private:
+    static std::string pad(std::string label)
+    {
+        label += ':';
+        if (label.size() < 26)
+            label.resize(26, ' ');
+        return label + ' ';
+    }
+    std::ostringstream out_;
+};
+
+std::string signedAndHex(std::int32_t value)
+{
+    return std::to_string(value) + " (" + hex(static_cast<std::uint32_t>(value)) + ")";
+}
+
+std::string unsignedAndHex(std::uint32_t value)
+{
+    return std::to_string(value) + " (" + hex(value) + ")";
+}
+
+std::string cpuName(std::uint16_t id)
+{
+    switch (id) {
+    case cpu::kX86:
+        return "x86";
+    case cpu::kArmV4:
+        return "ARMv4";
+    case cpu::kArmV5:
+        return "ARMv5";
+    case cpu::kArmV6:
+        return "ARMv6";
+    case cpu::kMCore:
+        return "M*Core";
+    default:
+        return "unknown";
+    }
+}
+
+std::string priorityName(std::uint16_t priority)
+{
+    switch (priority) {
+    case 150: return "low";
+    case 250: return "background";
+    case 350: return "foreground";
+    case 450: return "high";
+    case 650: return "window server";
+    case 750: return "file server";
+    case 850: return "real-time server";
+    case 950: return "supervisor";
+    default: return "non-standard";
+    }
+}
+
+// The time stamp counts microseconds from 1 January of year 0.
+std::string timeStampText(std::uint64_t microseconds)
+{
+    using namespace std::chrono;
+    constexpr std::uint64_t kMicrosPerDay = 86'400'000'000ull;
+    const std::uint64_t days = microseconds / kMicrosPerDay;
+    if (days > 366ull * 20000)
+        return hex(microseconds) + " (not a date)";
+    const sys_days date = sys_days(year{0} / January / 1) + std::chrono::days(static_cast<int>(days));
+    const year_month_day ymd(date);
+    const std::uint64_t secondsOfDay = (microseconds % kMicrosPerDay) / 1'000'000;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<unsigned>(secondsOfDay / 3600), static_cast<unsigned>(secondsOfDay / 60 % 60),
+                  static_cast<unsigned>(secondsOfDay % 60));
+    return text;
+}
+
+std::string flagsText(std::uint32_t value)
+{
+    std::string text = hex32(value) + ":";
+    text += (value & flags::kDll) ? " DLL" : " EXE";
+    if (value & flags::kNoCallEntryPoint) text += ", entry-point flag (0x2)";
+    if (value & flags::kFixedAddressExe) text += ", fixed address";
+    const std::uint32_t abi = value & flags::kAbiMask;
+    text += abi == 0 ? ", ABI GCC98r2" : abi == flags::kAbiEabi ? ", ABI EABI" : ", ABI " + hex(abi >> 3);
+    const std::uint32_t entryType = value & flags::kEntryPointTypeMask;
+    text += entryType == 0 ? ", EKA1 entry" : entryType == flags::kEntryPointTypeEka2 ? ", EKA2 entry" : ", entry type " + hex(entryType >> 5);
+    if (value & flags::kCodeUnpaged) text += ", code unpaged";
+    if (value & flags::kCodePaged) text += ", code paged";
+    if (value & flags::kNamedSymbolExports) text += ", named-symbol exports";
+    if (value & flags::kDebuggable) text += ", debuggable";
+    if (value & flags::kDataUnpaged) text += ", data unpaged";
+    if (value & flags::kDataPaged) text += ", data paged";
+    if (value & flags::kSmpSafe) text += ", SMP safe";
+    static const std::array<const char*, 4> kFloatingPoint = {"", ", VFPv2", ", VFPv3", ", VFPv3-D16"};
+    const std::uint32_t fp = (value & flags::kFloatingPointMask) >> flags::kFloatingPointShift;
+    text += fp < kFloatingPoint.size() ? kFloatingPoint[fp] : ", floating point " + std::to_string(fp);
+    const std::uint32_t format = (value & flags::kHeaderFormatMask) >> flags::kHeaderFormatShift;
+    text += format == kHeaderFormatV ? ", header V" : ", header format " + std::to_string(format);
+    static const std::array<const char*, 3> kImportFormats = {", PE imports", ", ELF imports", ", PE2 imports"};
+    const std::uint32_t imports = (value & flags::kImportFormatMask) >> flags::kImportFormatShift;
+    text += imports < kImportFormats.size() ? kImportFormats[imports] : ", import format " + std::to_string(imports);
+    return text;
+}
+
+std::string capabilitiesText(std::uint32_t caps0, std::uint32_t caps1)
+{
+    static const std::array<const char*, 20> kNames = {
+        "TCB",           "CommDD",         "PowerMgmt",     "MultimediaDD", "ReadDeviceData",
+        "WriteDeviceData", "DRM",          "TrustedUI",     "ProtServ",     "DiskAdmin",
+        "NetworkControl", "AllFiles",      "SwEvent",       "NetworkServices", "LocalServices",
+        "ReadUserData",   "WriteUserData", "Location",      "SurroundingsDD", "UserEnvironment"};
+    std::string text = hex32(caps0) + " " + hex32(caps1);
+    std::string names;
+    for (unsigned bit = 0; bit < 32; ++bit) {
+        if (!(caps0 & (1u << bit)))
+            continue;
+        names += names.empty() ? "" : " ";
+        names += bit < kNames.size() ? std::string(kNames[bit]) : "bit" + std::to_string(bit);
+    }
+    return text + (names.empty() ? " (none)" : ": " + names);
+}
+
+std::string okOrBad(std::uint32_t stored, std::uint32_t computed)
+{
+    return hex32(stored) + (stored == computed ? " (ok)" : " (bad, should be " + hex32(computed) + ")");
+}
+
+void writeFields(FieldWriter& w, const ImageHeader& h, std::span<const std::uint8_t> file)
+{
+    w.heading("Header:");
+    w.line("UID1", hex32(h.uid1) + (h.uid1 == L::kUid1Dll ? " (DLL)" : h.uid1 == L::kUid1Exe ? " (EXE)" : " (unknown)"));
+    w.line("UID2", hex32(h.uid2));
+    w.line("UID3", hex32(h.uid3));
+    w.line("UID checksum", okOrBad(h.uidChecksum, uidChecksum(h.uid1, h.uid2, h.uid3)));
+    w.line("Signature", h.signature == L::kSignatureEpoc ? "EPOC (ok)" : hex32(h.signature) + " (bad)");
+    const bool headerInFile = h.codeOffset >= L::kHeaderCrc + 4 && h.codeOffset <= file.size();
+    w.line("Header CRC", headerInFile ? okOrBad(h.headerCrc, headerCrc(file.first(h.codeOffset)))
+                                      : hex32(h.headerCrc) + " (cannot be checked: the header size is wrong)");
+    w.line("Module version", std::to_string(h.moduleVersion >> 16) + "." + std::to_string(h.moduleVersion & 0xFFFF) +
+                                 " (" + hex32(h.moduleVersion) + ")");
+    w.line("Compression", compressionName(h.compressionType) + " (" + hex32(h.compressionType) + ")");
+    w.line("Tools version", std::to_string(h.toolsVersion.major) + "." + std::to_string(h.toolsVersion.minor) +
+                                " build " + std::to_string(h.toolsVersion.build));
+    w.line("Time stamp", timeStampText(h.timeStamp()));
+    w.line("Flags", flagsText(h.flags));
+    w.line("CPU", hex(h.cpuIdentifier) + " (" + cpuName(h.cpuIdentifier) + ")");
+    w.line("Process priority", std::to_string(h.processPriority) + " (" + priorityName(h.processPriority) + ")");
+    w.line("Secure ID", hex32(h.secureId));
+    w.line("Vendor ID", hex32(h.vendorId));
+    w.line("Capabilities", capabilitiesText(h.capabilities[0], h.capabilities[1]));
+    w.heading("Sizes:");
+    w.line("Header size (code offset)", unsignedAndHex(h.codeOffset));
+    w.line("Uncompressed body", unsignedAndHex(h.uncompressedSize));
+    w.line("Code", signedAndHex(h.codeSize));
+    w.line("Text", signedAndHex(h.textSize));
+    w.line("Data", signedAndHex(h.dataSize));
+    w.line("Zero-initialised data", signedAndHex(h.bssSize));
+    w.line("Heap minimum", signedAndHex(h.heapSizeMin));
+    w.line("Heap maximum", signedAndHex(h.heapSizeMax));
+    w.line("Stack", signedAndHex(h.stackSize));
+    w.heading("Addresses and offsets:");
+    w.line("Entry point", hex(h.entryPoint) + " (from the start of the code)");
+    w.line("Code address", hex32(h.codeBase));
+    w.line("Data address", hex32(h.dataBase));
+    w.line("Data offset", hex(h.dataOffset));
+    w.line("Import offset", hex(h.importOffset) + ", " + std::to_string(h.dllRefTableCount) + " DLLs");
+    w.line("Code relocation offset", hex(h.codeRelocOffset));
+    w.line("Data relocation offset", hex(h.dataRelocOffset));
+    w.line("Export directory", hex(h.exportDirOffset) + ", " + std::to_string(h.exportDirCount) + " entries");
+    w.line("Export description", "type " + std::to_string(h.exportDescType) + ", " +
+                                     std::to_string(h.exportDescSize) + " bytes");
+    w.line("Exception descriptor", h.exceptionDescriptor == 0 ? std::string("none") : hex(h.exceptionDescriptor));
+}
+
+} // namespace
+
+Dump dumpImage(std::span<const std::uint8_t> file)
+{
+    FieldWriter w;
+    w.line("File size", std::to_string(file.size()) + " bytes");
+    const bool looksLikeV = file.size() >= L::kMinHeaderSize && file.size() <= kMaxImageFileSize &&
+                            readU32(file, L::kSignature) == L::kSignatureEpoc &&
+                            ((readU32(file, L::kFlags) & flags::kHeaderFormatMask) >> flags::kHeaderFormatShift) ==
+                                kHeaderFormatV;
+    if (looksLikeV)
+        writeFields(w, parseHeaderFields(file), file);
+
+    Dump dump;
+    std::string verdict;
+    try {
+        const Image image = readImage(file);
+        dump.valid = true;
+        verdict = "Verdict: valid image.\n";
+        for (const std::string& warning : image.warnings)
+            verdict += "Warning: " + warning + "\n";
+    } catch (const Error& error) {
+        verdict = std::string("Verdict: not valid: ") + error.what() + "\n";
+    }
+    dump.text = w.text() + verdict;
+    return dump;
+}
+
+} // namespace e32
