@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Draws the program icon "ikona" at 16, 24, 32 and 48 pixels.
+
+The picture: a rounded amber tile holding a stack of three pale bars (a binary image) that two
+dark arrows squeeze from above and below (compression). It is drawn from shapes in a unit square,
+sampled 8 x 8 times per pixel, so every size comes from the same drawing.
+
+Writes ikona-<size>.png for the desktop's icon theme and ikona.ico (all four sizes, 32-bit
+bitmaps with alpha) that the program carries inside itself. Only the standard library is used.
+Run it from anywhere; the files land beside this script.
+"""
+import os
+import struct
+import zlib
+
+SIZES = (16, 24, 32, 48)
+SAMPLES = 8
+
+TILE_TOP = (0xF6, 0xB1, 0x3C)
+TILE_BOTTOM = (0xD9, 0x6A, 0x12)
+TILE_EDGE = (0x8A, 0x3E, 0x08)
+BAR = (0xFF, 0xF7, 0xE6)
+ARROW = (0x3B, 0x22, 0x10)
+
+
+def inside_rounded_rect(x, y, left, top, right, bottom, radius):
+    if x < left or x > right or y < top or y > bottom:
+        return False
+    cx = min(max(x, left + radius), right - radius)
+    cy = min(max(y, top + radius), bottom - radius)
+    return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+
+
+def inside_triangle(x, y, a, b, c):
+    def side(p, q):
+        return (q[0] - p[0]) * (y - p[1]) - (q[1] - p[1]) * (x - p[0])
+    d1, d2, d3 = side(a, b), side(b, c), side(c, a)
+    negative = d1 < 0 or d2 < 0 or d3 < 0
+    positive = d1 > 0 or d2 > 0 or d3 > 0
+    return not (negative and positive)
+
+
+def arrow(x, y, tip_y, base_y):
+    """A downward or upward arrow centred on x = 0.5: a shaft and a head ending at tip_y."""
+    head = 0.10
+    direction = 1 if tip_y > base_y else -1
+    neck_y = tip_y - direction * head
+    if inside_triangle(x, y, (0.5 - 0.13, neck_y), (0.5 + 0.13, neck_y), (0.5, tip_y)):
+        return True
+    low, high = sorted((base_y, neck_y))
+    return abs(x - 0.5) <= 0.045 and low <= y <= high
+
+
+def colour_at(x, y):
+    """Colour (r, g, b, a) of the point (x, y) of the unit square, y growing downwards."""
+    if not inside_rounded_rect(x, y, 0.04, 0.04, 0.96, 0.96, 0.18):
+        return (0, 0, 0, 0)
+    if not inside_rounded_rect(x, y, 0.085, 0.085, 0.915, 0.915, 0.14):
+        return TILE_EDGE + (255,)
+    if arrow(x, y, 0.36, 0.13) or arrow(x, y, 0.64, 0.87):
+        return ARROW + (255,)
+    for top in (0.385, 0.47, 0.555):
+        if inside_rounded_rect(x, y, 0.2, top, 0.8, top + 0.06, 0.025):
+            return BAR + (255,)
+    t = (y - 0.085) / 0.83
+    return tuple(round(a + (b - a) * t) for a, b in zip(TILE_TOP, TILE_BOTTOM)) + (255,)
+
+
+def render(size):
+    """Rows of (r, g, b, a) pixels, top row first, averaged over SAMPLES x SAMPLES points."""
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            total = [0, 0, 0, 0]
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    r, g, b, a = colour_at((px + (sx + 0.5) / SAMPLES) / size,
+                                           (py + (sy + 0.5) / SAMPLES) / size)
+                    total[0] += r * a
+                    total[1] += g * a
+                    total[2] += b * a
+                    total[3] += a
+            alpha = total[3]
+            if alpha == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(round(c / alpha) for c in total[:3]) +
+                           (round(alpha / (SAMPLES * SAMPLES)),))
+        rows.append(row)
+    return rows
+
+
+def png_bytes(rows):
+    size = len(rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
+
+
+def dib_bytes(rows):
+    """A 32-bit icon bitmap: header (double height for the mask), BGRA rows bottom-up, AND mask."""
+    size = len(rows)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    pixels = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for (r, g, b, a) in row)
+    mask_stride = ((size + 31) // 32) * 4
+    mask = bytearray()
+    for row in reversed(rows):
+        bits = bytearray(mask_stride)
+        for x, pixel in enumerate(row):
+            if pixel[3] == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bits
+    return header + pixels + bytes(mask)
+
+
+def ico_bytes(images):
+    """An icon file holding one bitmap per size, largest first."""
+    entries = sorted(images.items(), reverse=True)
+    offset = 6 + 16 * len(entries)
+    directory = struct.pack("<HHH", 0, 1, len(entries))
+    data = b""
+    for size, dib in entries:
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(dib), offset)
+        data += dib
+        offset += len(dib)
+    return directory + data
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    bitmaps = {}
+    for size in SIZES:
+        rows = render(size)
+        with open(os.path.join(here, f"ikona-{size}.png"), "wb") as f:
+            f.write(png_bytes(rows))
+        bitmaps[size] = dib_bytes(rows)
+    with open(os.path.join(here, "ikona.ico"), "wb") as f:
+        f.write(ico_bytes(bitmaps))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,4 @@
+// The program's entry: the toolkit's own, creating MyApp.
+#include "app/my_app.h"
+
+wxIMPLEMENT_APP(MyApp);
