@@ -1,0 +1,44 @@
+#pragma once
+// What the user asked for, taken from the command line.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "e32/operations.h"
+
+namespace petran {
+
+enum class Action {
+    Help,         // -h, --help
+    Compress,     // -compress [-compressionmethod deflate|bytepair]
+    Decompress,   // -nocompress
+    SetHeapSizes, // -heap MIN MAX
+    Dump,         // -dump
+};
+
+struct Command {
+    Action action = Action::Help;
+    e32::Compression method = e32::Compression::Deflate; // for Compress
+    std::uint32_t heapMin = 0;                           // for SetHeapSizes
+    std::uint32_t heapMax = 0;
+    std::string input;
+    std::optional<std::string> output; // written instead of the input when given
+};
+
+// The command line is wrong; the message says how, in the user's words.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program name. Options and file names may come in any order;
+// "--" ends the options, so a file name may start with '-'.
+Command parseCommandLine(std::span<const std::string_view> args);
+
+// The text -h prints.
+std::string usageText();
+
+} // namespace petran

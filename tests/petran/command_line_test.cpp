@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "petran/command_line.h"
+
+namespace petran {
+namespace {
+
+Command parse(std::vector<std::string_view> args) { return parseCommandLine(args); }
+
+TEST(CommandLineTest, ReadsTheFormsTheDesktopProgramRuns)
+{
+    const Command deflate = parse({"-compress", "-compressionmethod", "deflate", "a.dll"});
+    EXPECT_EQ(deflate.action, Action::Compress);
+    EXPECT_EQ(deflate.method, e32::Compression::Deflate);
+    EXPECT_EQ(deflate.input, "a.dll");
+    EXPECT_FALSE(deflate.output);
+
+    const Command bytepair = parse({"-compress", "-compressionmethod", "bytepair", "a.dll"});
+    EXPECT_EQ(bytepair.action, Action::Compress);
+    EXPECT_EQ(bytepair.method, e32::Compression::BytePair);
+
+    EXPECT_EQ(parse({"-nocompress", "a.dll"}).action, Action::Decompress);
+
+    const Command heap = parse({"-heap", "100000", "4000000", "a.exe"});
+    EXPECT_EQ(heap.action, Action::SetHeapSizes);
+    EXPECT_EQ(heap.heapMin, 100000u);
+    EXPECT_EQ(heap.heapMax, 4000000u);
+    EXPECT_EQ(heap.input, "a.exe");
+}
+
+TEST(CommandLineTest, ReadsTheOtherForms)
+{
+    const Command withOutput = parse({"-nocompress", "in.dll", "out.dll"});
+    EXPECT_EQ(withOutput.input, "in.dll");
+    EXPECT_EQ(withOutput.output, "out.dll");
+
+    // Options may follow the files, the method may come first, its name in any case.
+    const Command reordered = parse({"a.dll", "-compressionmethod", "BytePair", "-compress"});
+    EXPECT_EQ(reordered.action, Action::Compress);
+    EXPECT_EQ(reordered.method, e32::Compression::BytePair);
+    EXPECT_EQ(reordered.input, "a.dll");
+
+    EXPECT_EQ(parse({"-compress", "a.dll"}).method, e32::Compression::Deflate);
+    EXPECT_EQ(parse({"-heap", "0x10", "0100", "a.exe"}).heapMax, 100u);
+    EXPECT_EQ(parse({"-dump", "a.dll"}).action, Action::Dump);
+
+    const Command dashed = parse({"-nocompress", "--", "-odd name.dll"});
+    EXPECT_EQ(dashed.input, "-odd name.dll");
+
+    EXPECT_EQ(parse({"-h"}).action, Action::Help);
+    EXPECT_EQ(parse({"--help"}).action, Action::Help);
+    EXPECT_EQ(parse({"-heap", "x", "--help"}).action, Action::Help) << "help wins wherever it is";
+}
+
+struct UsageCase {
+    std::vector<std::string_view> args;
+    std::string messagePart; // what the message must say
+};
+
+class CommandLineErrorTest : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(CommandLineErrorTest, RefusesWithAMessage)
+{
+    try {
+        parse(GetParam().args);
+        FAIL() << "accepted";
+    } catch (const UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().messagePart), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineErrorTest,
+    testing::Values(
+        UsageCase{{"-heap", "4MB", "8000000", "a.exe"}, "\"4MB\" is not a valid minimum heap size"},
+        UsageCase{{"-heap", "100000", "-5", "a.exe"}, "\"-5\" is not a valid maximum heap size"},
+        UsageCase{{"-heap", "100000", "", "a.exe"}, "\"\" is not a valid maximum"},
+        UsageCase{{"-heap", "100000", "4000000 -nocompress", "a.exe"}, "\"4000000 -nocompress\" is not a valid"},
+        UsageCase{{"-heap", "100000", "0x80000000", "a.exe"}, "\"0x80000000\""},
+        UsageCase{{"-heap", "100000", "99999", "a.exe"}, "maximum heap size (99999) is below the minimum heap size (100000)"},
+        UsageCase{{"-heap", "100000"}, "-heap needs two values"},
+        UsageCase{{"-compress", "-compressionmethod"}, "-compressionmethod needs a method"},
+        UsageCase{{"-compress", "-compressionmethod", "zip", "a.dll"}, "\"zip\" is not a compression method"},
+        UsageCase{{"-compress", "-compressionmethod", "deflate", "-compressionmethod", "deflate", "a.dll"}, "given twice"},
+        UsageCase{{"-nocompress", "-compressionmethod", "deflate", "a.dll"}, "-compressionmethod belongs with -compress"},
+        UsageCase{{"-compress", "-nocompress", "a.dll"}, "-compress and -nocompress cannot be used together"},
+        UsageCase{{"-heap", "1", "2", "-heap", "1", "2", "a.exe"}, "-heap is given twice"},
+        UsageCase{{"-compres", "a.dll"}, "unknown option \"-compres\""},
+        UsageCase{{"a.dll"}, "no operation given"},
+        UsageCase{{"-nocompress"}, "no input file given"},
+        UsageCase{{"-nocompress", ""}, "empty file name"},
+        UsageCase{{"-nocompress", "a", "b", "c"}, "too many file names"},
+        UsageCase{{"-dump", "a", "b"}, "-dump takes one file"}));
+
+} // namespace
+} // namespace petran
