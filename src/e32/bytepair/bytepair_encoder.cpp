@@ -1,6 +1,561 @@
+// Bytepair encoding, byte for byte as the Symbian tools do it.
+//
+// How the tools build a page
+// --------------------------
+// Each page (4096 bytes, the last of a part may be shorter) is encoded on its own:
+//
+//  1. Count how often each byte value occurs. Those counts are fixed for the whole page, except
+//     that a value once "used" (the marker, a token, or a component of a pair) weighs 65535. The
+//     marker M is the rarest value (the smallest value among equals); it is used from then on.
+//  2. The working text W is the page with every M written twice, so M always escapes the byte
+//     after it. The first token must pay for 4 bytes of header plus the escapes of M.
+//  3. Round after round, at most 256 times:
+//     - the token T is the rarest value still unused, occurring t times;
+//     - pairs of W are counted left to right: an escape (M and the byte after it) belongs to no
+//       pair, and in a run like "xxxx" only every other position counts ("xx" twice, not three
+//       times); a pair becomes a candidate when its count reaches the current cost plus one;
+//     - the winner has the highest count, then the lightest components (sum of their weights),
+//       then the one that became a candidate last;
+//     - no winner, or a gain (count - t) not above the cost, ends the page;
+//     - from now on a token costs 2 bytes once 32 tokens exist before it, else 3;
+//     - T, and both components, become used; in W each literal T is escaped and each
+//       non-overlapping "A B", left to right, becomes T.
+//  4. Tokens are stored sorted by value: as triples (T, A, B) below 32 tokens, else as a 32-byte
+//     bitmap of token values followed by the (A, B) pairs. If W ended up longer than the page, the
+//     page is stored raw instead: a zero count and the bytes as they are.
+//
+// A block is a 10-byte header (total block size, part size, page count), the u16 stored size of
+// each page, and the pages.
+//
+// How this encoder does it quickly
+// --------------------------------
+// Recounting W and rebuilding it every round would cost a full pass per token. Instead W is a
+// doubly linked list of units (a byte, or an escape), each byte value keeps the list of its units
+// in text order, and pair counts are kept up to date as units are replaced; a replacement only
+// touches its neighbours and the run of equal bytes next to it. Pairs that could ever win (count
+// at least 3) sit in buckets by count, so the best count is found at once. The order in which
+// candidates would have reached their threshold is only needed to break full ties, and is worked
+// out for the tied pairs alone by walking their first component's units.
 #include "e32/bytepair/bytepair.h"
+#include "e32/bytepair/page_format.h"
 #include "e32/error.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <numeric>
+#include <string>
+
 namespace e32 {
-std::vector<std::uint8_t> bytePairEncodePage(std::span<const std::uint8_t>) { throw UnsupportedError("the bytepair method is not supported yet"); }
-std::vector<std::uint8_t> bytePairEncodeBlock(std::span<const std::uint8_t>) { throw UnsupportedError("the bytepair method is not supported yet"); }
+namespace {
+
+using namespace bytepair;
+
+constexpr unsigned kUsedWeight = 65535;
+// The cost of a token is never below 2, so a pair needs a count of at least 3 to win.
+constexpr unsigned kLowestThreshold = 3;
+constexpr unsigned kMaxRounds = 256;
+
+using Node = std::int16_t; // a unit of W; its index is its place in the page
+constexpr Node kNone = -1;
+
+inline unsigned pairOf(unsigned first, unsigned second) { return first << 8 | second; }
+
+class PageEncoder {
+public:
+    PageEncoder() : pairCount_(65536, 0), pairPrev_(65536), pairNext_(65536), bucket_(kPageSize + 1, -1) {}
+
+    std::vector<std::uint8_t> encode(std::span<const std::uint8_t> page)
+    {
+        setUp(page);
+        int overhead = 4 + static_cast<int>(count_[marker_]);
+        while (tokens_.size() < kMaxRounds) {
+            const int token = rarestUnused();
+            if (token < 0)
+                break;
+            const int pair = bestPair(static_cast<unsigned>(overhead + 1));
+            if (pair < 0)
+                break;
+            if (static_cast<int>(pairCount_[static_cast<unsigned>(pair)]) - static_cast<int>(count_[token]) <= overhead)
+                break;
+            overhead = tokens_.size() >= kBitmapTokenCount ? 2 : 3;
+            const auto t = static_cast<std::uint8_t>(token);
+            const auto a = static_cast<std::uint8_t>(pair >> 8);
+            const auto b = static_cast<std::uint8_t>(pair & 0xFF);
+            tokens_.push_back({t, a, b});
+            used_[t] = used_[a] = used_[b] = true;
+            escapeLiterals(t);
+            if (a == b)
+                replaceRuns(a, t);
+            else
+                replacePairs(a, b, t);
+        }
+        auto out = write(page);
+        tearDown();
+        return out;
+    }
+
+private:
+    struct Token {
+        std::uint8_t value, first, second;
+    };
+
+    // ---- set-up and output
+
+    void setUp(std::span<const std::uint8_t> page)
+    {
+        const auto size = page.size();
+        count_.fill(0);
+        for (const std::uint8_t byte : page)
+            ++count_[byte];
+        // Counts never change, so the order of "rarest first" is fixed for the page.
+        std::iota(byRarity_.begin(), byRarity_.end(), std::uint8_t{0});
+        std::stable_sort(byRarity_.begin(), byRarity_.end(),
+                         [&](std::uint8_t x, std::uint8_t y) { return count_[x] < count_[y]; });
+        rarityCursor_ = 0;
+        used_.fill(false);
+        tokens_.clear();
+        marker_ = byRarity_[0];
+        used_[marker_] = true;
+
+        value_.assign(page.begin(), page.end());
+        escaped_.resize(size);
+        prev_.resize(size);
+        next_.resize(size);
+        prevSame_.resize(size);
+        nextSame_.resize(size);
+        head_.fill(kNone);
+        tail_.fill(kNone);
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto node = static_cast<Node>(i);
+            prev_[i] = static_cast<Node>(node - 1);
+            next_[i] = i + 1 < size ? static_cast<Node>(node + 1) : kNone;
+            escaped_[i] = page[i] == marker_ ? 1 : 0;
+            if (!escaped_[i])
+                appendToValue(node, page[i]);
+        }
+        first_ = size > 0 ? 0 : kNone;
+        length_ = size + count_[marker_];
+
+        maxBucket_ = 0;
+        for (std::size_t i = 0; i < size;) {
+            if (escaped_[i]) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 1;
+            while (end < size && !escaped_[end] && page[end] == page[i])
+                ++end;
+            if (end - i >= 2)
+                addInitial(pairOf(page[i], page[i]), static_cast<unsigned>((end - i) / 2));
+            if (end < size && !escaped_[end])
+                addInitial(pairOf(page[end - 1], page[end]), 1);
+            i = end;
+        }
+        for (const unsigned pair : touched_)
+            if (pairCount_[pair] >= kLowestThreshold)
+                link(pair, pairCount_[pair]);
+    }
+
+    void tearDown()
+    {
+        for (const unsigned pair : touched_)
+            pairCount_[pair] = 0;
+        touched_.clear();
+        for (unsigned c = 0; c <= maxBucket_; ++c)
+            bucket_[c] = -1;
+    }
+
+    std::vector<std::uint8_t> write(std::span<const std::uint8_t> page)
+    {
+        std::vector<std::uint8_t> out;
+        if (length_ > page.size()) {
+            out.reserve(page.size() + 1);
+            out.push_back(0);
+            out.insert(out.end(), page.begin(), page.end());
+            return out;
+        }
+        std::sort(tokens_.begin(), tokens_.end(), [](const Token& x, const Token& y) { return x.value < y.value; });
+        out.reserve(2 + kBitmapBytes + 3 * tokens_.size() + length_);
+        out.push_back(static_cast<std::uint8_t>(tokens_.size()));
+        if (!tokens_.empty()) {
+            out.push_back(marker_);
+            if (tokens_.size() < kBitmapTokenCount) {
+                for (const Token& token : tokens_)
+                    out.insert(out.end(), {token.value, token.first, token.second});
+            } else {
+                std::array<std::uint8_t, kBitmapBytes> bitmap{};
+                for (const Token& token : tokens_)
+                    bitmap[token.value >> 3] = static_cast<std::uint8_t>(bitmap[token.value >> 3] | 1 << (token.value & 7));
+                out.insert(out.end(), bitmap.begin(), bitmap.end());
+                for (const Token& token : tokens_)
+                    out.insert(out.end(), {token.first, token.second});
+            }
+        }
+        for (Node node = first_; node != kNone; node = next_[node]) {
+            if (escaped_[node])
+                out.push_back(marker_);
+            out.push_back(value_[node]);
+        }
+        return out;
+    }
+
+    // ---- value choice
+
+    int rarestUnused()
+    {
+        while (rarityCursor_ < 256 && used_[byRarity_[rarityCursor_]])
+            ++rarityCursor_;
+        return rarityCursor_ < 256 ? byRarity_[rarityCursor_] : -1;
+    }
+
+    unsigned weight(unsigned value) const { return used_[value] ? kUsedWeight : count_[value]; }
+
+    // The winning pair among those counted at least `threshold` times, or -1.
+    int bestPair(unsigned threshold)
+    {
+        while (maxBucket_ >= kLowestThreshold && bucket_[maxBucket_] < 0)
+            --maxBucket_;
+        if (maxBucket_ < threshold || maxBucket_ < kLowestThreshold)
+            return -1;
+        unsigned bestWeight = ~0u;
+        tied_.clear();
+        for (int pair = bucket_[maxBucket_]; pair >= 0; pair = pairNext_[static_cast<unsigned>(pair)]) {
+            const auto p = static_cast<unsigned>(pair);
+            const unsigned w = weight(p >> 8) + weight(p & 0xFF);
+            if (w < bestWeight) {
+                bestWeight = w;
+                tied_.clear();
+            }
+            if (w == bestWeight)
+                tied_.push_back(p);
+        }
+        if (tied_.size() == 1)
+            return static_cast<int>(tied_[0]);
+        // Full tie: the pair that reached the threshold last in the left-to-right count wins.
+        int best = -1;
+        int latest = -1;
+        for (const unsigned pair : tied_) {
+            const int at = placeOfCount(pair, threshold);
+            if (at > latest) {
+                latest = at;
+                best = static_cast<int>(pair);
+            }
+        }
+        return best;
+    }
+
+    // The unit where the left-to-right count of `pair` reaches `k`.
+    int placeOfCount(unsigned pair, unsigned k) const
+    {
+        const unsigned a = pair >> 8;
+        const unsigned b = pair & 0xFF;
+        unsigned seen = 0;
+        for (Node node = head_[a]; node != kNone;) {
+            if (a != b) {
+                const Node after = next_[node];
+                if (isPlain(after) && value_[after] == b && ++seen == k)
+                    return node;
+                node = nextSame_[node];
+                continue;
+            }
+            // A run of a: its pairs count at every other unit from the start.
+            Node unit = node;
+            while (true) {
+                const Node after = next_[unit];
+                if (!isPlain(after) || value_[after] != a) {
+                    node = nextSame_[unit];
+                    break;
+                }
+                if (++seen == k)
+                    return unit;
+                const Node third = next_[after];
+                if (!isPlain(third) || value_[third] != a) {
+                    node = nextSame_[after];
+                    break;
+                }
+                unit = third;
+            }
+        }
+        return -1; // not reached: every tied pair has reached the threshold
+    }
+
+    // ---- W as a list
+
+    bool isPlain(Node node) const { return node != kNone && !escaped_[node]; }
+
+    void appendToValue(Node node, std::uint8_t value)
+    {
+        prevSame_[node] = tail_[value];
+        nextSame_[node] = kNone;
+        if (tail_[value] != kNone)
+            nextSame_[tail_[value]] = node;
+        else
+            head_[value] = node;
+        tail_[value] = node;
+    }
+
+    void removeFromValue(Node node)
+    {
+        const std::uint8_t value = value_[node];
+        const Node before = prevSame_[node];
+        const Node after = nextSame_[node];
+        (before != kNone ? nextSame_[before] : head_[value]) = after;
+        (after != kNone ? prevSame_[after] : tail_[value]) = before;
+    }
+
+    // Drops `node` from W (it must not be the first unit).
+    void unlinkUnit(Node node)
+    {
+        const Node before = prev_[node];
+        const Node after = next_[node];
+        next_[before] = after;
+        if (after != kNone)
+            prev_[after] = before;
+    }
+
+    // ---- pair counts
+
+    void addInitial(unsigned pair, unsigned amount)
+    {
+        if (pairCount_[pair] == 0)
+            touched_.push_back(pair);
+        pairCount_[pair] = static_cast<std::uint16_t>(pairCount_[pair] + amount);
+    }
+
+    void link(unsigned pair, unsigned count)
+    {
+        const int head = bucket_[count];
+        pairPrev_[pair] = -1;
+        pairNext_[pair] = head;
+        if (head >= 0)
+            pairPrev_[static_cast<unsigned>(head)] = static_cast<int>(pair);
+        bucket_[count] = static_cast<int>(pair);
+        maxBucket_ = std::max(maxBucket_, count);
+    }
+
+    void unlink(unsigned pair, unsigned count)
+    {
+        const int before = pairPrev_[pair];
+        const int after = pairNext_[pair];
+        (before >= 0 ? pairNext_[static_cast<unsigned>(before)] : bucket_[count]) = after;
+        if (after >= 0)
+            pairPrev_[static_cast<unsigned>(after)] = before;
+    }
+
+    void change(unsigned first, unsigned second, int delta)
+    {
+        if (delta == 0)
+            return;
+        const unsigned pair = pairOf(first, second);
+        const unsigned old = pairCount_[pair];
+        const auto now = static_cast<unsigned>(static_cast<int>(old) + delta);
+        if (old == 0)
+            touched_.push_back(pair);
+        if (old >= kLowestThreshold)
+            unlink(pair, old);
+        pairCount_[pair] = static_cast<std::uint16_t>(now);
+        if (now >= kLowestThreshold)
+            link(pair, now);
+    }
+
+    // ---- rewriting W
+
+    // Every literal `token` becomes an escape; runs of it lose their pairs with it.
+    void escapeLiterals(std::uint8_t token)
+    {
+        for (Node node = head_[token]; node != kNone;) {
+            const Node start = node;
+            Node end = node;
+            unsigned run = 1;
+            while (isPlain(next_[end]) && value_[next_[end]] == token) {
+                end = next_[end];
+                ++run;
+            }
+            const Node before = prev_[start];
+            const Node after = next_[end];
+            if (isPlain(before))
+                change(value_[before], token, -1);
+            change(token, token, -static_cast<int>(run / 2));
+            if (isPlain(after))
+                change(token, value_[after], -1);
+            node = nextSame_[end];
+            for (Node unit = start;; unit = next_[unit]) {
+                escaped_[unit] = 1;
+                if (unit == end)
+                    break;
+            }
+            length_ += run;
+        }
+        head_[token] = tail_[token] = kNone;
+    }
+
+    // Each `first` directly followed by `second` (two different values) becomes `token`.
+    void replacePairs(std::uint8_t first, std::uint8_t second, std::uint8_t token)
+    {
+        Node lastToken = kNone;
+        unsigned lastTokenRun = 0; // length of the run of tokens ending at lastToken
+        for (Node node = head_[first]; node != kNone;) {
+            const Node following = nextSame_[node];
+            const Node partner = next_[node];
+            if (!isPlain(partner) || value_[partner] != second) {
+                node = following;
+                continue;
+            }
+            const Node before = prev_[node];
+            const Node after = next_[partner];
+            unsigned tokenRun = 1;
+            if (isPlain(before)) {
+                const std::uint8_t left = value_[before];
+                if (left == first) {
+                    // The run of `first` ending here loses its last unit.
+                    if ((runEndingAt(before) + 1) % 2 == 0)
+                        change(first, first, -1);
+                    change(first, token, +1);
+                } else if (left == token) {
+                    // Literal tokens are escaped, so this one was made in this pass: the run of
+                    // tokens ending here grows by one.
+                    const unsigned run = before == lastToken ? lastTokenRun : runEndingAt(before);
+                    change(token, first, -1);
+                    if (run % 2 == 1)
+                        change(token, token, +1);
+                    tokenRun = run + 1;
+                } else {
+                    change(left, first, -1);
+                    change(left, token, +1);
+                }
+            }
+            change(first, second, -1);
+            if (isPlain(after)) {
+                const std::uint8_t right = value_[after];
+                if (right == second) {
+                    // The run of `second` starting here loses its first unit.
+                    unsigned run = 1;
+                    for (Node unit = after; isPlain(unit) && value_[unit] == second; unit = next_[unit])
+                        ++run;
+                    if (run % 2 == 0)
+                        change(second, second, -1);
+                } else {
+                    change(second, right, -1);
+                }
+                change(token, right, +1);
+            }
+            removeFromValue(node);
+            removeFromValue(partner);
+            value_[node] = token;
+            appendToValue(node, token);
+            unlinkUnit(partner);
+            --length_;
+            lastToken = node;
+            lastTokenRun = tokenRun;
+            node = following;
+        }
+    }
+
+    unsigned runEndingAt(Node node) const
+    {
+        unsigned run = 0;
+        for (Node unit = node; isPlain(unit) && value_[unit] == value_[node]; unit = prev_[unit])
+            ++run;
+        return run;
+    }
+
+    // Runs of `value` are paired from their start: "xxxxx" becomes token, token, x.
+    void replaceRuns(std::uint8_t value, std::uint8_t token)
+    {
+        for (Node node = head_[value]; node != kNone;) {
+            const Node start = node;
+            Node end = node;
+            unsigned run = 1;
+            while (isPlain(next_[end]) && value_[next_[end]] == value) {
+                end = next_[end];
+                ++run;
+            }
+            node = nextSame_[end];
+            if (run < 2)
+                continue;
+            const Node before = prev_[start];
+            const Node after = next_[end];
+            const unsigned made = run / 2;
+            const bool odd = run % 2 == 1;
+            if (isPlain(before)) {
+                change(value_[before], value, -1);
+                change(value_[before], token, +1);
+            }
+            change(value, value, -static_cast<int>(made));
+            change(token, token, static_cast<int>(made / 2));
+            if (odd) {
+                change(token, value, +1);
+            } else if (isPlain(after)) {
+                change(value, value_[after], -1);
+                change(token, value_[after], +1);
+            }
+            Node unit = start;
+            for (unsigned i = 0; i < made; ++i) {
+                const Node partner = next_[unit];
+                const Node third = next_[partner];
+                removeFromValue(unit);
+                removeFromValue(partner);
+                value_[unit] = token;
+                appendToValue(unit, token);
+                unlinkUnit(partner);
+                unit = third;
+            }
+            length_ -= made;
+        }
+    }
+
+    std::array<unsigned, 256> count_{};
+    std::array<bool, 256> used_{};
+    std::array<std::uint8_t, 256> byRarity_{};
+    unsigned rarityCursor_ = 0;
+    std::uint8_t marker_ = 0;
+    std::vector<Token> tokens_;
+
+    // W: units in page order, linked; escaped units stand for "M value".
+    std::vector<std::uint8_t> value_;
+    std::vector<std::uint8_t> escaped_; // 1: the unit is "M value"
+    std::vector<Node> prev_, next_;
+    std::vector<Node> prevSame_, nextSame_; // the units of one plain value, in text order
+    std::array<Node, 256> head_{}, tail_{};
+    Node first_ = kNone;
+    std::size_t length_ = 0; // bytes of W
+
+    std::vector<std::uint16_t> pairCount_;
+    std::vector<unsigned> touched_; // pairs whose count left 0, to clear after the page
+    std::vector<int> pairPrev_, pairNext_; // bucket lists of pairs counted at least 3 times
+    std::vector<int> bucket_;              // first pair of each count, or -1
+    unsigned maxBucket_ = 0;
+    std::vector<unsigned> tied_;
+};
+
+} // namespace
+
+std::vector<std::uint8_t> bytePairEncodePage(std::span<const std::uint8_t> page)
+{
+    if (page.size() > kPageSize)
+        throw std::invalid_argument("a bytepair page holds at most 4096 bytes");
+    return PageEncoder().encode(page);
 }
+
+std::vector<std::uint8_t> bytePairEncodeBlock(std::span<const std::uint8_t> part)
+{
+    const std::size_t pageCount = pageCountFor(part.size());
+    if (pageCount > kMaxPageCount)
+        throw UnsupportedError("a part of " + std::to_string(part.size()) +
+                               " bytes is too large for the bytepair method (at most 65535 pages of 4096 bytes)");
+    std::vector<std::uint8_t> block(kBlockHeaderSize + 2 * pageCount);
+    PageEncoder encoder;
+    for (std::size_t k = 0; k < pageCount; ++k) {
+        const auto page = part.subspan(k * kPageSize, std::min(kPageSize, part.size() - k * kPageSize));
+        const auto stored = encoder.encode(page);
+        writeU16(block, kBlockHeaderSize + 2 * k, static_cast<std::uint16_t>(stored.size()));
+        block.insert(block.end(), stored.begin(), stored.end());
+    }
+    writeU32(block, 0, static_cast<std::uint32_t>(block.size()));
+    writeU32(block, 4, static_cast<std::uint32_t>(part.size()));
+    writeU16(block, 8, static_cast<std::uint16_t>(pageCount));
+    return block;
+}
+
+} // namespace e32

@@ -1,0 +1,55 @@
+#pragma once
+// Layout facts shared by the bytepair decoder and encoder: page and block limits, and the
+// little-endian fields of the block header.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace e32::bytepair {
+
+// A part is cut into pages of this many bytes; only the last page of a part may be shorter.
+inline constexpr std::size_t kPageSize = 4096;
+
+// The largest stored page: the raw form, one count byte (0) plus a full page.
+inline constexpr std::size_t kMaxStoredPage = kPageSize + 1;
+
+// From this many tokens on, the page lists its tokens in a 32-byte bitmap instead of triples.
+inline constexpr unsigned kBitmapTokenCount = 32;
+inline constexpr std::size_t kBitmapBytes = 32;
+
+// A token's expansion may nest at most this deep (the device decoder's expansion stack).
+inline constexpr unsigned kMaxNesting = 255;
+
+// Block header: i32 total block size, i32 decompressed size, u16 page count, then one u16
+// compressed size per page.
+inline constexpr std::size_t kBlockHeaderSize = 10;
+
+// The page count is a u16, which bounds the size of one part.
+inline constexpr std::size_t kMaxPageCount = 0xFFFF;
+
+inline constexpr std::size_t pageCountFor(std::size_t partSize) { return (partSize + kPageSize - 1) / kPageSize; }
+
+inline std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+inline std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+inline void writeU32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+inline void writeU16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value)
+{
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+} // namespace e32::bytepair
