@@ -25,6 +25,8 @@ namespace {
 // zlib inverts the value on the way in and out; this format wants neither, so undo both.
 std::uint32_t continueCrc32(std::uint32_t crc, std::span<const std::uint8_t> data)
 {
+    if (data.empty())
+        return crc; // zlib answers a null buffer with its initial value instead
     uLong state = ::crc32(crc ^ 0xFFFFFFFFu, data.data(), static_cast<uInt>(data.size()));
     return static_cast<std::uint32_t>(state) ^ 0xFFFFFFFFu;
 }

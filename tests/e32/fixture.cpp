@@ -1,0 +1,119 @@
+#include "fixture.h"
+
+#include "e32/byte_io.h"
+#include "e32/checksums.h"
+#include "e32/header_builder.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace e32::test {
+
+Fixture::Fixture()
+{
+    ImageHeader& h = header;
+    h.uid1 = 0x1000007A;
+    h.uid2 = 0x100039CE;
+    h.uid3 = 0xE0001234;
+    h.signature = 0x434F5045;
+    h.moduleVersion = 0x000A0000;
+    h.toolsVersion = {2, 1, 596};
+    h.timeLo = 0x12345678;
+    h.timeHi = 0x00E0F000;
+    h.flags = 0x1200002A;
+    h.codeSize = kCodeSize;
+    h.dataSize = 8;
+    h.heapSizeMin = 0x1000;
+    h.heapSizeMax = 0x100000;
+    h.stackSize = 0x2000;
+    h.bssSize = 4;
+    h.entryPoint = 0;
+    h.codeBase = 0x8000;
+    h.dataBase = 0x400000;
+    h.dllRefTableCount = 1;
+    h.exportDirOffset = kCodeOffset + 0x30;
+    h.exportDirCount = 2;
+    h.textSize = kCodeSize;
+    h.codeOffset = kCodeOffset;
+    h.dataOffset = kDataOffset;
+    h.importOffset = kImportOffset;
+    h.codeRelocOffset = kCodeRelocOffset;
+    h.dataRelocOffset = kDataRelocOffset;
+    h.processPriority = 350;
+    h.cpuIdentifier = 0x2001;
+    h.uncompressedSize = kFileSize - kCodeOffset;
+    h.secureId = h.uid3;
+    h.capabilities[0] = 0x0000E000;
+    h.exportDescType = 0;
+    h.exportDescArea = {0};
+
+    body.assign(kFileSize - kCodeOffset, 0);
+    for (std::uint32_t i = 0; i < kCodeSize; i += 4)
+        pokeU32(kCodeOffset + i, 0xE1A00000); // ARM no-ops
+    pokeU32(kCodeOffset + 0x20, 0x00000001);  // import fix-up: ordinal 1
+    pokeU32(kCodeOffset + 0x30, 0x8010);      // export 1
+    pokeU32(kCodeOffset + 0x34, 0x8014);      // export 2
+    pokeU32(kDataOffset, 0x400004);
+
+    // Import section: size, one block (name at 16, one import at code offset 0x20), the name.
+    pokeU32(kImportOffset, 28);
+    pokeU32(kImportOffset + 4, 16);
+    pokeU32(kImportOffset + 8, 1);
+    pokeU32(kImportOffset + 12, 0x20);
+    const char name[] = "euser.dll";
+    for (std::size_t i = 0; i < sizeof name; ++i)
+        body[kImportOffset + 16 + i - kCodeOffset] = static_cast<std::uint8_t>(name[i]);
+
+    // Code relocations: one block for page 0 relocating code offsets 0x30 and 0x34.
+    pokeU32(kCodeRelocOffset, 12);
+    pokeU32(kCodeRelocOffset + 4, 2);
+    pokeU32(kCodeRelocOffset + 8, 0);
+    pokeU32(kCodeRelocOffset + 12, 12);
+    pokeU16(kCodeRelocOffset + 16, 0x1030);
+    pokeU16(kCodeRelocOffset + 18, 0x1034);
+
+    // Data relocations: one entry for data offset 0 and one padding entry.
+    pokeU32(kDataRelocOffset, 12);
+    pokeU32(kDataRelocOffset + 4, 1);
+    pokeU32(kDataRelocOffset + 8, 0);
+    pokeU32(kDataRelocOffset + 12, 12);
+    pokeU16(kDataRelocOffset + 16, 0x2000);
+    pokeU16(kDataRelocOffset + 18, 0x0000);
+}
+
+std::vector<std::uint8_t> Fixture::bytes() const
+{
+    ImageHeader h = header;
+    h.uidChecksum = uidChecksum(h.uid1, h.uid2, h.uid3);
+    std::vector<std::uint8_t> out = buildHeader(h);
+    updateHeaderCrc(out);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+void Fixture::pokeU32(std::uint32_t fileOffset, std::uint32_t value)
+{
+    writeU32(body, fileOffset - kCodeOffset, value);
+}
+
+void Fixture::pokeU16(std::uint32_t fileOffset, std::uint16_t value)
+{
+    writeU16(body, fileOffset - kCodeOffset, value);
+}
+
+std::vector<std::size_t> differingOffsets(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            offsets.push_back(i);
+    return offsets;
+}
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace e32::test

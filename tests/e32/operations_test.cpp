@@ -1,0 +1,126 @@
+#include "fixture.h"
+
+#include "e32/byte_io.h"
+#include "e32/error.h"
+#include "e32/image.h"
+#include "e32/operations.h"
+
+#include <gtest/gtest.h>
+
+namespace e32 {
+namespace {
+
+using test::differingOffsets;
+using test::Fixture;
+
+bool onlyHeapAndCrcChanged(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after)
+{
+    for (std::size_t at : differingOffsets(before, after))
+        if (!((at >= 0x38 && at < 0x40) || (at >= 0x14 && at < 0x18)))
+            return false;
+    return before.size() == after.size();
+}
+
+TEST(ChangeHeapSizes, ChangesOnlyTheHeapFieldsAndTheCrc)
+{
+    const std::vector<std::uint8_t> original = Fixture().bytes();
+    const Rewritten result = changeHeapSizes(original, 100000, 4000000);
+    EXPECT_TRUE(onlyHeapAndCrcChanged(original, result.file));
+    EXPECT_EQ(readU32(result.file, 0x38), 100000u);
+    EXPECT_EQ(readU32(result.file, 0x3C), 4000000u);
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_NO_THROW(readImage(result.file)); // the CRC is right again
+}
+
+TEST(ChangeHeapSizes, CopiesTheBodyAsFound)
+{
+    // The body is never rewritten, not even to tidy what a warning points at.
+    Fixture fixture;
+    std::vector<std::uint8_t> original = fixture.bytes();
+    original.push_back(0xAB); // uncompressed: the extra byte is just part of the body
+    const Rewritten result = changeHeapSizes(original, 4096, 4096);
+    EXPECT_TRUE(onlyHeapAndCrcChanged(original, result.file));
+}
+
+TEST(ChangeHeapSizes, RefusesBadSizes)
+{
+    const std::vector<std::uint8_t> original = Fixture().bytes();
+    struct Case {
+        std::uint32_t min, max;
+        const char* message;
+    };
+    const Case cases[] = {
+        {4000000, 100000, "maximum heap size (100000) is smaller than the minimum heap size (4000000)"},
+        {0x80000000u, 0x80000000u, "minimum heap size 2147483648 is too large"},
+        {0, 0x80000000u, "maximum heap size 2147483648 is too large"},
+    };
+    for (const Case& c : cases) {
+        try {
+            changeHeapSizes(original, c.min, c.max);
+            ADD_FAILURE() << "accepted " << c.min << " " << c.max;
+        } catch (const Error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(ChangeHeapSizes, WarnsWhenTheChangeCannotHelp)
+{
+    Fixture dll;
+    dll.header.uid1 = 0x10000079;
+    dll.header.flags |= 1;
+    EXPECT_NE(changeHeapSizes(dll.bytes(), 4096, 8192).warnings.at(0).find("DLL"), std::string::npos);
+    EXPECT_NE(changeHeapSizes(Fixture().bytes(), 0, 8192).warnings.at(0).find("no heap"), std::string::npos);
+}
+
+TEST(ChangeHeapSizes, RefusesAnInvalidImage)
+{
+    std::vector<std::uint8_t> file = Fixture().bytes();
+    file[0x30] ^= 0x80; // code size
+    EXPECT_THROW(changeHeapSizes(file, 4096, 8192), FormatError);
+}
+
+TEST(ChangeCompression, UncompressedImageWrittenAgainIsIdentical)
+{
+    const std::vector<std::uint8_t> original = Fixture().bytes();
+    EXPECT_EQ(changeCompression(original, Compression::None).file, original);
+}
+
+TEST(ChangeCompression, CorrectsTheBodySizeOfAnUncompressedImage)
+{
+    Fixture fixture;
+    fixture.header.uncompressedSize = 0;
+    const Rewritten result = changeCompression(fixture.bytes(), Compression::None);
+    EXPECT_EQ(readU32(result.file, 0x7C), Fixture::kFileSize - Fixture::kCodeOffset);
+    EXPECT_EQ(result.warnings.size(), 1u);
+    EXPECT_TRUE(readImage(result.file).warnings.empty());
+}
+
+TEST(DumpImage, ShowsFieldsAndVerdict)
+{
+    const Dump dump = dumpImage(Fixture().bytes());
+    EXPECT_TRUE(dump.valid);
+    for (const char* expected : {"0x1000007A (EXE)", "UID checksum:", "(ok)", "ARMv5", "foreground", "none (0x00000000)",
+                                 "Heap maximum:", "1048576 (0x100000)", "ReadUserData", "EKA2 entry",
+                                 "ELF imports", "Verdict: valid image."})
+        EXPECT_NE(dump.text.find(expected), std::string::npos) << expected << "\n" << dump.text;
+}
+
+TEST(DumpImage, ReportsWhatIsWrongWithoutThrowing)
+{
+    std::vector<std::uint8_t> file = Fixture().bytes();
+    file[0x24] ^= 1; // breaks the header CRC
+    const Dump bad = dumpImage(file);
+    EXPECT_FALSE(bad.valid);
+    EXPECT_NE(bad.text.find("(bad, should be"), std::string::npos) << bad.text;
+    EXPECT_NE(bad.text.find("Verdict: not valid: The header CRC is wrong"), std::string::npos) << bad.text;
+
+    for (std::size_t size : {0, 3, 0x9B, 0x9C}) {
+        const Dump tiny = dumpImage(std::span(file).first(size));
+        EXPECT_FALSE(tiny.valid);
+        EXPECT_NE(tiny.text.find("Verdict: not valid"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace e32
