@@ -1,0 +1,30 @@
+#pragma once
+// Small file-system helpers for the shell's tests: a folder of the test's own, removed with
+// everything in it, and ways to look into folders and files.
+#include <string>
+#include <vector>
+
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + '/' + name; }
+
+private:
+    std::string m_path;
+};
+
+// The names in `folder` (without "." and ".."), sorted; empty if it can't be read.
+std::vector<std::string> Entries(const std::string& folder);
+
+// The whole content of `path`, or an empty string if it can't be read.
+std::string ReadBytes(const std::string& path);
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// The id of a process that has just ended (and been reaped), so no process has it right now.
+int EndedProcessId();
