@@ -3,9 +3,11 @@
 #include <wx/filename.h>
 #include <wx/font.h>
 #include <wx/fontenum.h>
-#include <wx/hyperlink.h>
+#include <wx/hyperlink.h> // before its generic variant, which needs its base class
+#include <wx/generic/hyperlink.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -20,6 +22,14 @@ extern const unsigned char quarnel_logo_png[];
 extern const std::size_t quarnel_logo_png_size;
 
 namespace {
+
+#ifdef __WXGTK__
+// GTK's own link button underlines its label whatever font it is given; the toolkit's drawn link
+// shows the font as set, and behaves the same (opens the URL, offers to copy it).
+using GuideLink = wxGenericHyperlinkCtrl;
+#else
+using GuideLink = wxHyperlinkCtrl;
+#endif
 
 const char kCredits[] = "Quarnelv3 by Tovendi\n\nAuthor: Olvenar\nDescription:";
 
@@ -65,8 +75,12 @@ About::About(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
               "panel")
 {
-    // The toolkit keeps one handler per type and deletes a second one for PNG.
-    wxImage::AddHandler(new wxPNGHandler);
+    // The toolkit keeps one handler per type and deletes a second one for PNG (with a debug
+    // line on the console that says nothing to the user).
+    {
+        wxLogNull quiet;
+        wxImage::AddHandler(new wxPNGHandler);
+    }
 
     sizer = new wxBoxSizer(wxVERTICAL);
 
@@ -83,9 +97,8 @@ About::About(wxWindow* parent)
                                    wxDefaultPosition, wxDefaultSize, 0, "staticText");
     sizer->Add(description, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
-    link = new wxHyperlinkCtrl(this, wxID_ANY, wxString::FromUTF8(QUARNEL_GUIDE_LABEL),
-                               UserGuideUrl(), wxDefaultPosition, wxDefaultSize, wxHL_DEFAULT_STYLE,
-                               "hyperlink");
+    link = new GuideLink(this, wxID_ANY, wxString::FromUTF8(QUARNEL_GUIDE_LABEL), UserGuideUrl(),
+                         wxDefaultPosition, wxDefaultSize, wxHL_DEFAULT_STYLE, "hyperlink");
     // Replaces the underlined font the control gives itself.
     link->SetFont(BoldSwissFont(10));
     sizer->Add(5, 5, 0, 0, 0);

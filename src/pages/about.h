@@ -4,7 +4,7 @@
 #include <wx/string.h>
 
 class wxBoxSizer;
-class wxHyperlinkCtrl;
+class wxHyperlinkCtrlBase;
 class wxStaticBitmap;
 class wxStaticText;
 
@@ -18,7 +18,7 @@ private:
     // Kept for reference only; the page owns the sizer and its child windows.
     wxBoxSizer* sizer;
     wxStaticBitmap* logo;
-    wxHyperlinkCtrl* link;
+    wxHyperlinkCtrlBase* link;
     wxStaticText* credits;
     wxStaticText* description;
 };

@@ -13,6 +13,11 @@
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -66,7 +71,7 @@ protected:
     wxStaticBitmap* Logo() const { return dynamic_cast<wxStaticBitmap*>(Controls().at(0)); }
     wxStaticText* Credits() const { return dynamic_cast<wxStaticText*>(Controls().at(1)); }
     wxStaticText* Description() const { return dynamic_cast<wxStaticText*>(Controls().at(2)); }
-    wxHyperlinkCtrl* Link() const { return dynamic_cast<wxHyperlinkCtrl*>(Controls().at(3)); }
+    wxHyperlinkCtrlBase* Link() const { return dynamic_cast<wxHyperlinkCtrlBase*>(Controls().at(3)); }
 
     wxFrame* frame = nullptr;
     wxNotebook* notebook = nullptr;
@@ -143,6 +148,42 @@ TEST_F(AboutPageTest, FontsAreBoldWithoutUnderline)
     // The description keeps the page's font.
     EXPECT_EQ(Description()->GetFont(), about->GetFont());
     EXPECT_NE(Description()->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+}
+
+// What the screen shows of a window, read back from the X server.
+wxImage Grab(wxWindow* window)
+{
+    const wxRect area = window->GetScreenRect();
+    wxBitmap shot(area.width, area.height);
+    wxMemoryDC memory(shot);
+    wxScreenDC screen;
+    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    memory.SelectObject(wxNullBitmap);
+    return shot.ConvertToImage();
+}
+
+// An underline is a row of the link drawn in one stroke across most of its text; letters leave
+// gaps in every row.
+TEST_F(AboutPageTest, LinkIsDrawnWithoutUnderline)
+{
+    guitest::PumpEvents(200);
+    const wxImage link = Grab(Link());
+    ASSERT_TRUE(link.IsOk());
+    const wxColour background = about->GetBackgroundColour();
+    int inkRows = 0;
+    for (int y = 0; y < link.GetHeight(); ++y) {
+        int ink = 0, longest = 0;
+        for (int x = 0; x < link.GetWidth(); ++x) {
+            const int distance = std::abs(link.GetRed(x, y) - background.Red()) +
+                                 std::abs(link.GetGreen(x, y) - background.Green()) +
+                                 std::abs(link.GetBlue(x, y) - background.Blue());
+            ink = distance > 120 ? ink + 1 : 0;
+            longest = std::max(longest, ink);
+        }
+        inkRows += longest > 0 ? 1 : 0;
+        EXPECT_LT(longest, link.GetWidth() * 3 / 4) << "row " << y << " is a line across the link";
+    }
+    EXPECT_GT(inkRows, 5) << "the link's text was not found on the screen";
 }
 
 TEST_F(AboutPageTest, LayoutFromTopToBottom)
