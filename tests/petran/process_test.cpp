@@ -425,6 +425,73 @@ TEST_F(PetranTest, WithAnOutputFileTheInputStaysAsItIs)
     expectNoLeftovers({"image.dll", "out.dll"});
 }
 
+// ---- Changing the compression -------------------------------------------------------------------
+
+constexpr std::uint32_t kDeflateType = 0x101F7AFC;
+constexpr std::uint32_t kBytePairType = 0x102822AA;
+
+struct ConversionCase {
+    std::string name;
+    const char* corpusPath;
+    std::vector<std::string> options;
+    std::uint32_t compressionType;
+};
+
+class ConversionTest : public PetranTest, public testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(ConversionTest, WritesTheAskedFormWithTheSameBody)
+{
+    const fs::path file = copyFromCorpus(GetParam().corpusPath);
+    SKIP_WITHOUT_CORPUS(file);
+    const FileState before = snapshot(file);
+    const fs::path reference = folder / "reference.dll";
+    ASSERT_EQ(petran({"-nocompress", file.string(), reference.string()}).status, 0);
+
+    std::vector<std::string> args = GetParam().options;
+    args.push_back(file.string());
+    const ProcessResult result = petran(args);
+    ASSERT_EQ(result.status, 0) << describe(result);
+    const FileState after = snapshot(file);
+    EXPECT_TRUE(isLater(after.modified, before.modified));
+    EXPECT_EQ(readU32(after.bytes, 0x1C), GetParam().compressionType);
+
+    // The header changes only in the compression field and the CRC.
+    const std::size_t headerSize = readU32(before.bytes, 0x64);
+    ASSERT_GE(after.bytes.size(), headerSize);
+    for (std::size_t i = 0; i < headerSize; ++i) {
+        if ((i < 0x14 || i >= 0x18) && (i < 0x1C || i >= 0x20)) {
+            ASSERT_EQ(after.bytes[i], before.bytes[i]) << "header byte " << i << " changed";
+        }
+    }
+    // These SDK-built images come back byte for byte when written again in their own form.
+    if (readU32(before.bytes, 0x1C) == GetParam().compressionType) {
+        EXPECT_EQ(after.bytes, before.bytes);
+    }
+
+    const fs::path decoded = folder / "decoded.dll";
+    ASSERT_EQ(petran({"-nocompress", file.string(), decoded.string()}).status, 0);
+    EXPECT_EQ(readBytes(decoded), readBytes(reference)) << "the body is not the same";
+    expectNoLeftovers({"decoded.dll", "image.dll", "reference.dll"});
+}
+
+std::vector<ConversionCase> conversionCases()
+{
+    const std::vector<std::pair<std::string, const char*>> sources{
+        {"Uncompressed", kUncompressedDll}, {"Deflate", kDeflateExe}, {"BytePair", kBytePairExe}};
+    const std::vector<std::tuple<std::string, std::vector<std::string>, std::uint32_t>> targets{
+        {"ToNone", {"-nocompress"}, 0},
+        {"ToDeflate", {"-compress", "-compressionmethod", "deflate"}, kDeflateType},
+        {"ToBytePair", {"-compress", "-compressionmethod", "bytepair"}, kBytePairType}};
+    std::vector<ConversionCase> cases;
+    for (const auto& [sourceName, path] : sources)
+        for (const auto& [targetName, options, type] : targets)
+            cases.push_back(ConversionCase{sourceName + targetName, path, options, type});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllForms, ConversionTest, testing::ValuesIn(conversionCases()),
+                         [](const auto& testCase) { return testCase.param.name; });
+
 // ---- -dump ---------------------------------------------------------------------------------------
 
 TEST_F(PetranTest, DumpPrintsTheHeaderAndTheVerdict)
