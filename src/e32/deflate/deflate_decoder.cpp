@@ -40,6 +40,8 @@ constexpr unsigned kDistanceTableBits = 9;
 // input byte can never yield more than 8 × 258 / 2 bytes.
 constexpr std::size_t kMaxOutputPerInputByte = 8 * kMaxMatch / 2;
 
+constexpr std::size_t kFirstOutputSize = 16 * 1024;
+
 void copyMatch(std::uint8_t* out, std::size_t distance, std::size_t length, std::size_t room) {
     const std::uint8_t* from = out - distance;
     if (room >= length + 8) {
@@ -78,20 +80,29 @@ DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t e
     const HuffmanDecoder<kLiteralLengthTableBits> literalDecoder(literalLengths);
     const HuffmanDecoder<kDistanceTableBits> distanceDecoder(distanceLengths);
 
+    // The output grows as it is produced, up to the expected size, so a stream that fails early
+    // costs little; a typical body fits the first allocation.
     DeflateDecoded result;
-    result.data.resize(expectedSize);
-    std::uint8_t* const begin = result.data.data();
-    std::uint8_t* const end = begin + expectedSize;
-    std::uint8_t* out = begin;
-    const auto tooLong = [&] { throwCorrupt("it decodes to more than " + std::to_string(expectedSize) + " bytes"); };
+    std::vector<std::uint8_t>& data = result.data;
+    data.resize(std::min(expectedSize, std::max(kFirstOutputSize, stream.size() * 4)));
+    std::uint8_t* buffer = data.data(); // kept apart: byte writes could alias the vector's own fields
+    std::size_t limit = data.size();
+    std::size_t out = 0;
+    const auto makeRoom = [&](std::size_t needed) {
+        if (needed > expectedSize)
+            throwCorrupt("it decodes to more than " + std::to_string(expectedSize) + " bytes");
+        data.resize(std::min(expectedSize, std::max(needed, data.size() * 2)));
+        buffer = data.data();
+        limit = data.size();
+    };
 
     for (;;) {
         reader.refill();
         const unsigned symbol = literalDecoder.decode(reader);
         if (symbol < kLiteralCount) {
-            if (out == end)
-                tooLong();
-            *out++ = static_cast<std::uint8_t>(symbol);
+            if (out == limit) [[unlikely]]
+                makeRoom(out + 1);
+            buffer[out++] = static_cast<std::uint8_t>(symbol);
             continue;
         }
         if (symbol == kEndOfStream)
@@ -104,19 +115,17 @@ DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t e
         reader.refill();
         const SchemeBase distanceCode = kDistanceBases[distanceDecoder.decode(reader)];
         const std::size_t distance = distanceCode.base + reader.take(distanceCode.extraBitCount);
-        const auto produced = static_cast<std::size_t>(out - begin);
-        if (distance > produced)
+        if (distance > out)
             throwCorrupt("a match reaches " + std::to_string(distance) + " bytes back after only " +
-                         std::to_string(produced) + " bytes of output");
-        const auto room = static_cast<std::size_t>(end - out);
-        if (length > room)
-            tooLong();
-        copyMatch(out, distance, length, room);
+                         std::to_string(out) + " bytes of output");
+        if (length > limit - out) [[unlikely]]
+            makeRoom(out + length);
+        copyMatch(buffer + out, distance, length, limit - out);
         out += length;
     }
 
-    if (out != end)
-        throwCorrupt("it decodes to " + std::to_string(out - begin) + " bytes instead of " +
+    if (out != expectedSize)
+        throwCorrupt("it decodes to " + std::to_string(out) + " bytes instead of " +
                      std::to_string(expectedSize));
     result.consumed = (reader.bitsConsumed() + 7) / 8;
     return result;

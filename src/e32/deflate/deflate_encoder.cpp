@@ -4,12 +4,14 @@
 // Huffman codes reproduce the tools' output, so an image that is decompressed and compressed
 // again comes back unchanged. The tools' choices, followed here:
 //
-// - Matches are found through 256 hash chains over the last 4096 positions. The hash of a
-//   position mixes its next three bytes and keeps the top 8 bits. Every chain entry stores the
-//   gap to the previous position with the same hash (capped at 8192); a chain is followed while
-//   the total distance stays within 4096. A candidate is only compared in full when it agrees
-//   with the input at the length of the best match so far, and a match that runs up to the
-//   258-byte limit (or to the end of the input) is taken at once.
+// - Matches are found through hash chains over the last 4096 positions. The tools hash the next
+//   three bytes of a position ((b0 + 256·b1 + 65536·b2) × 0xAC4B9B19, top 8 bits) and store for
+//   each entry the gap to the previous position of its chain (capped at 8192), following a chain
+//   while the total distance stays within 4096. A candidate is only compared in full when it
+//   agrees with the input at the length of the best match so far, a longer match replaces the
+//   best one (so the nearest of equal matches wins), and a match that runs up to the 258-byte
+//   limit (or to the end of the input) is taken at once. The matcher below gets the same
+//   matches from finer chains (see Matcher).
 // - Parsing is lazy by one step: a match found at p is held back while the match at p+1 is looked
 //   up. If the later match is shorter, the held one is emitted and the positions it covers are
 //   added to the chains; otherwise the byte at p becomes a literal and the later match is held
@@ -34,9 +36,6 @@ namespace e32 {
 using namespace deflate;
 
 namespace {
-
-constexpr std::int64_t kNoPosition = -(kWindowSize + 1);
-constexpr std::uint32_t kGapCap = 2 * kWindowSize;
 
 struct Match {
     std::uint32_t length = 0;
@@ -63,55 +62,63 @@ std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::ui
     return k;
 }
 
+// The tools chain positions by an 8-bit hash of their next three bytes and take, among the
+// chained positions at most 4096 bytes back, the longest match, the nearest of equal ones (a
+// candidate is compared in full only if it agrees at the length of the best match so far, which
+// never skips a longer match). Only a position with the same three bytes can give a match of 3
+// or more, and shorter ones are never used, so chains over a finer hash of the same three bytes,
+// holding the same positions, give the same matches while visiting far fewer candidates.
 class Matcher {
 public:
     explicit Matcher(std::span<const std::uint8_t> data) : data_(data.data()), size_(data.size()) {
-        head_.fill(kNoPosition);
-        link_.fill(kGapCap);
+        std::memset(head_.data(), 0xFF, sizeof head_); // -1: no position yet
     }
 
-    // Enters position p (which has two bytes after it) into its chain; returns the gap to the
-    // previous position of that chain.
-    std::uint32_t insert(std::int64_t p) {
-        const std::uint8_t* at = data_ + p;
-        const std::uint32_t key = at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16);
-        const std::uint32_t hash = (key * 0xAC4B9B19u) >> 24;
-        const auto gap = static_cast<std::uint32_t>(std::min<std::int64_t>(p - head_[hash], kGapCap));
-        head_[hash] = p;
-        link_[static_cast<std::size_t>(p) % kWindowSize] = static_cast<std::uint16_t>(gap);
-        return gap;
-    }
+    // Enters position p (which has two bytes after it) into its chain.
+    void insert(std::int64_t p) { insert(p, hashAt(p)); }
 
-    // Enters p and returns the longest earlier match for it, the nearest of equal ones.
+    // Returns the longest match for p within the window, the nearest of equal ones, then enters p.
     Match find(std::int64_t p) {
-        std::uint32_t distance = insert(p);
-        if (distance > kWindowSize)
-            return {};
+        const std::uint32_t hash = hashAt(p);
         const std::uint8_t* here = data_ + p;
         const auto limit = static_cast<std::uint32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size_) - p, kMaxMatch));
+        const std::int64_t windowStart = std::max<std::int64_t>(p - kWindowSize, 0);
         Match best;
         std::uint8_t next = here[0]; // the byte a longer match must agree on
-        do {
-            const std::uint8_t* candidate = here - distance;
-            if (candidate[best.length] == next) {
-                const std::uint32_t length = commonLength(candidate, here, limit);
+        for (std::int64_t q = head_[hash]; q >= windowStart; q = chain_[static_cast<std::size_t>(q) % kWindowSize]) {
+            const std::uint8_t* candidate = data_ + q;
+            if (candidate[best.length] != next)
+                continue;
+            const std::uint32_t length = commonLength(candidate, here, limit);
+            if (length > best.length) {
+                best = {length, static_cast<std::uint32_t>(p - q)};
                 if (length == limit)
-                    return {length, distance};
-                if (length > best.length) {
-                    best = {length, distance};
-                    next = here[length];
-                }
+                    break;
+                next = here[length];
             }
-            distance += link_[static_cast<std::size_t>(p - distance) % kWindowSize];
-        } while (distance <= kWindowSize);
+        }
+        insert(p, hash);
         return best;
     }
 
 private:
+    static constexpr unsigned kHashBits = 13;
+
+    std::uint32_t hashAt(std::int64_t p) const {
+        const std::uint8_t* at = data_ + p;
+        const std::uint32_t key = at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16);
+        return (key * 0x9E3779B1u) >> (32 - kHashBits);
+    }
+
+    void insert(std::int64_t p, std::uint32_t hash) {
+        chain_[static_cast<std::size_t>(p) % kWindowSize] = head_[hash];
+        head_[hash] = static_cast<std::int32_t>(p);
+    }
+
     const std::uint8_t* data_;
     std::size_t size_;
-    std::array<std::int64_t, 256> head_;
-    std::array<std::uint16_t, kWindowSize> link_;
+    std::array<std::int32_t, std::size_t{1} << kHashBits> head_;
+    std::array<std::int32_t, kWindowSize> chain_; // previous position of the same chain; written before read
 };
 
 // One parsed symbol: a literal byte, or a match with its length in the upper half.
