@@ -8,6 +8,8 @@
 #include "translator/translator_path.h"
 
 #include <wx/button.h>
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
 #include <wx/datetime.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -87,7 +89,8 @@ ComDecom::ComDecom(wxWindow* parent)
 
     m_log = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                            wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH);
-    m_log->SetBackgroundColour(wxColour("WHEAT"));
+    // From the toolkit's colour database: on GTK, wxColour("WHEAT") would parse the CSS colour.
+    m_log->SetBackgroundColour(wxTheColourDatabase->Find("WHEAT"));
     m_mainSizer->Add(m_log, 1, wxEXPAND | wxALL, kBorder);
 
     SetSizer(m_mainSizer, true);

@@ -1,0 +1,77 @@
+#pragma once
+// A ComDecom in a frame of its own (a notebook page, as in the main window), a private working
+// folder, and the translator the page runs: a copy of the built one or a small script.
+#include "gui_test.h"
+#include "pages/com_decom.h"
+
+#include <wx/filename.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace comdecom {
+
+// Full path of a corpus image, or "" when the corpus (or that image) is not there.
+wxString CorpusImage(const char* relativePath);
+
+std::vector<std::uint8_t> ReadBytes(const wxString& path);
+std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, size_t offset);
+
+// Runs the built translator directly (not through the page); returns its standard error lines.
+std::vector<std::string> RunPetran(const std::vector<std::string>& arguments);
+
+// A message box with its text, caption and icon checked (the toolkit adds the information icon
+// when none is asked for).
+class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+public:
+    ExpectBox(wxString message, wxString caption, long icon)
+        : m_message(std::move(message)), m_caption(std::move(caption)), m_icon(icon) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override;
+
+private:
+    wxString m_message, m_caption;
+    long m_icon;
+};
+inline ExpectBox ErrorBox(const wxString& message) { return ExpectBox(message, "Error", wxICON_ERROR); }
+inline ExpectBox InfoBox(const wxString& message) { return ExpectBox(message, "Info", wxICON_INFORMATION); }
+
+// Compares a log with `expected`, in which every "{T}" stands for the run's timestamp: the
+// HH:MM:SS found at the start of the log, the same in every line.
+void ExpectLog(const wxString& log, const wxString& expected);
+
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    wxTextCtrl* PathField() const;
+    wxTextCtrl* Log() const;
+    wxButton* Button(int id) const;
+    wxRadioBox* MethodBox() const;
+
+    // Drops `names` onto the path field through the drop target it really has.
+    void Drop(const wxArrayString& names);
+    void Choose(const wxString& path) { Drop(wxArrayString(1, &path)); }
+    // Selects a choice of the radio box as a click on it does.
+    void SelectMethod(int index);
+
+    wxString WorkPath(const wxString& name) const;
+    wxString CopyToWork(const wxString& source, const wxString& name);
+    // The page runs a copy of the built translator.
+    void UseBuiltTranslator();
+    // The page runs a bash script with this body; "$target" is its last argument.
+    void UseScriptTranslator(const std::string& body);
+
+    wxFrame* m_frame = nullptr;
+    ComDecom* m_page = nullptr;
+    wxString m_workDir;
+
+private:
+    wxString m_savedCwd;
+    wxFileName m_savedTranslator;
+};
+
+} // namespace comdecom

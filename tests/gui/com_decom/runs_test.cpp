@@ -1,0 +1,424 @@
+// Runs of the translator from the three operation buttons: the log, the boxes, and what really
+// happened to the file.
+#include "page_fixture.h"
+
+#include "pages/join_strings.h"
+#include "translator/translator_path.h"
+
+#include <wx/ffile.h>
+#include <wx/timer.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <utility>
+
+namespace comdecom {
+namespace {
+
+using RunsTest = PageTest;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kDeflate = 0x101F7AFC;
+constexpr std::uint32_t kBytePair = 0x102822AA;
+constexpr size_t kCompressionType = 0x1C;
+constexpr size_t kHeapMin = 0x38;
+constexpr size_t kHeapMax = 0x3C;
+constexpr size_t kCodeOffset = 0x64;
+constexpr size_t kUncompressedSize = 0x7C;
+
+const char* const kUncompressedExe = "elf2e32_next/cmd_test.SDK.exe";
+const char* const kDeflateExe = "eka2l1/EKA2L1HW.exe";
+
+const wxString kHeapPrompt = "Enter the maximum value in bytes\nExample: 4MB = 4000000 bytes";
+const wxString kHeapCaption = "Maximum HEAP size";
+
+// Log texts of one operation, with {T} for the stamp and {F} for the file.
+struct OperationLog {
+    const char* start;
+    const char* fileLine;
+    const char* done;
+    const char* failure;
+};
+const OperationLog kCompressLog{"[{T}] - Start compress", "[{T}] - File for compress", "File compressed",
+                                "Unable to compress file"};
+const OperationLog kDecompressLog{"[{T}] - Start decompress", "[{T}] - File for decompress", "File decompressed",
+                                  "Unable to decompress file"};
+const OperationLog kHeapLog{"[{T}] - Change HEAP size", "[{T}] - File", "HEAP size changed",
+                            "Unable to change HEAP size"};
+
+wxString StartedLog(const OperationLog& log, const wxString& file)
+{
+    return wxString(log.start) + "\n" + log.fileLine + "\n" + file + "\n=============================\n[{T}] - Result: ";
+}
+wxString ChangedLog(const OperationLog& log, const wxString& file)
+{
+    return StartedLog(log, file) + log.done;
+}
+wxString UnchangedLog(const OperationLog& log, const std::vector<std::string>& errors)
+{
+    wxString text = wxString("[{T}] - Result: ") + log.failure;
+    if (!errors.empty()) {
+        text += "\n=============================\nError:";
+        for (const std::string& line : errors)
+            text += "\n" + wxString::FromUTF8(line);
+    }
+    return text;
+}
+
+// The image with its body decoded, through the built translator.
+Bytes Decoded(const Bytes& image, const wxString& scratch)
+{
+    if (U32At(image, kCompressionType) == 0)
+        return image;
+    {
+        wxFFile out(scratch, "wb");
+        out.Write(image.data(), image.size());
+    }
+    const std::vector<std::string> errors = RunPetran({"-nocompress", scratch.utf8_string()});
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    return ReadBytes(scratch);
+}
+
+// Same bytes apart from the ranges given as {offset, length}.
+void ExpectSameExcept(const Bytes& expected, const Bytes& actual, std::vector<std::pair<size_t, size_t>> skipped)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        bool skip = false;
+        for (auto [offset, length] : skipped)
+            skip = skip || (i >= offset && i < offset + length);
+        if (!skip && expected[i] != actual[i]) {
+            ADD_FAILURE() << "first difference at offset 0x" << std::hex << i;
+            return;
+        }
+    }
+}
+
+// What may differ between two forms of one image: the header CRC, the compression type and the
+// creation time.
+const std::vector<std::pair<size_t, size_t>> kCompressionFields{{0x14, 4}, {0x1C, 4}, {0x24, 8}};
+
+TEST_F(RunsTest, OperationsRewriteRealImages)
+{
+    if (CorpusImage(kUncompressedExe).empty() || CorpusImage(kDeflateExe).empty())
+        GTEST_SKIP() << "corpus images not found under " << QUARNEL_CORPUS_DIR;
+    UseBuiltTranslator();
+    const wxString scratch = WorkPath("scratch.exe");
+
+    const struct {
+        const char* what;
+        const char* image;
+        int button;
+        int method;
+        const char* options; // between the translator and the file in the command text
+        const OperationLog& log;
+        const char* success;
+        std::function<void(const Bytes& original, const Bytes& result)> check;
+    } cases[] = {
+        {"compress with deflate", kUncompressedExe, ComDecom::ID_COMPRESS, 0,
+         " -compress -compressionmethod deflate ", kCompressLog, "File was successfully compressed",
+         [&](const Bytes& original, const Bytes& result) {
+             EXPECT_EQ(U32At(result, kCompressionType), kDeflate);
+             EXPECT_LT(result.size(), original.size());
+             ExpectSameExcept(original, Decoded(result, scratch), kCompressionFields);
+         }},
+        {"compress with bytepair", kUncompressedExe, ComDecom::ID_COMPRESS, 1,
+         " -compress -compressionmethod bytepair ", kCompressLog, "File was successfully compressed",
+         [&](const Bytes& original, const Bytes& result) {
+             EXPECT_EQ(U32At(result, kCompressionType), kBytePair);
+             ExpectSameExcept(original, Decoded(result, scratch), kCompressionFields);
+         }},
+        {"decompress", kDeflateExe, ComDecom::ID_DECOMPRESS, 0, " -nocompress ", kDecompressLog,
+         "File was successfully decompressed",
+         [&](const Bytes& original, const Bytes& result) {
+             EXPECT_EQ(U32At(result, kCompressionType), 0u);
+             EXPECT_EQ(result.size(), U32At(original, kCodeOffset) + U32At(original, kUncompressedSize));
+             const size_t header = U32At(original, kCodeOffset);
+             ExpectSameExcept(Bytes(original.begin(), original.begin() + long(header)),
+                              Bytes(result.begin(), result.begin() + long(header)), kCompressionFields);
+         }},
+        {"change the heap size", kDeflateExe, ComDecom::ID_CHANGE_HEAP_SIZE, 0, " -heap 100000 4000000 ", kHeapLog,
+         "HEAP size successfully changed",
+         [&](const Bytes& original, const Bytes& result) {
+             EXPECT_EQ(U32At(result, kHeapMin), 100000u);
+             EXPECT_EQ(U32At(result, kHeapMax), 4000000u);
+             EXPECT_EQ(U32At(result, kCompressionType), kDeflate);
+             ExpectSameExcept(original, result, {{0x14, 4}, {0x24, 8}, {kHeapMin, 8}});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxString file = CopyToWork(CorpusImage(c.image), "target.exe");
+        const Bytes original = ReadBytes(file);
+        Choose(file);
+        SelectMethod(c.method);
+        if (c.button == ComDecom::ID_CHANGE_HEAP_SIZE) {
+            wxTEST_DIALOG(guitest::Click(Button(c.button)),
+                          guitest::ExpectTextEntry("4000000").Expecting(kHeapPrompt, kHeapCaption),
+                          InfoBox(c.success));
+        } else {
+            wxTEST_DIALOG(guitest::Click(Button(c.button)), InfoBox(c.success));
+        }
+
+        ExpectLog(Log()->GetValue(), ChangedLog(c.log, file));
+        EXPECT_EQ(m_page->CommandLine(), "\"" + TranslatorPath().GetFullPath() + "\"" + c.options + "\"" + file + "\"");
+        c.check(original, ReadBytes(file));
+    }
+}
+
+TEST_F(RunsTest, FileThatIsNoImageIsReportedWithTheTranslatorsOwnWords)
+{
+    UseBuiltTranslator();
+    const wxString file = WorkPath("notes.exe");
+    std::ofstream(file.utf8_string()) << "not a Symbian image\n";
+    const Bytes original = ReadBytes(file);
+    Choose(file);
+
+    const struct {
+        int button;
+        std::vector<std::string> options;
+        const OperationLog& log;
+    } cases[] = {
+        {ComDecom::ID_COMPRESS, {"-compress", "-compressionmethod", "deflate"}, kCompressLog},
+        {ComDecom::ID_DECOMPRESS, {"-nocompress"}, kDecompressLog},
+        {ComDecom::ID_CHANGE_HEAP_SIZE, {"-heap", "100000", "4000000"}, kHeapLog},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log.failure);
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(file.utf8_string());
+        const std::vector<std::string> ownWords = RunPetran(arguments);
+        EXPECT_FALSE(ownWords.empty()) << "the translator should say why it refuses";
+
+        if (c.button == ComDecom::ID_CHANGE_HEAP_SIZE) {
+            wxTEST_DIALOG(guitest::Click(Button(c.button)), guitest::ExpectTextEntry("4000000"),
+                          ErrorBox(c.log.failure));
+
+        } else {
+            wxTEST_DIALOG(guitest::Click(Button(c.button)), ErrorBox(c.log.failure));
+
+        }
+        ExpectLog(Log()->GetValue(), UnchangedLog(c.log, ownWords));
+        EXPECT_EQ(ReadBytes(file), original);
+    }
+}
+
+TEST_F(RunsTest, TranslatorThatCannotStartLeavesTheResultLineUnfinished)
+{
+    const wxString file = WorkPath("app.exe");
+    std::ofstream(file.utf8_string()) << "image";
+    Choose(file);
+    const wxString notExecutable = WorkPath("petran-without-x-bit");
+    std::ofstream(notExecutable.utf8_string()) << "#!/bin/sh\ntouch \"$3\"\n";
+
+    for (const wxString& translator : {WorkPath("no-such-petran"), notExecutable}) {
+        SCOPED_TRACE(translator.utf8_string());
+        TranslatorPath() = wxFileName(translator);
+        wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_DECOMPRESS)), ErrorBox("Failed to execute command"));
+        ExpectLog(Log()->GetValue(), StartedLog(kDecompressLog, file));
+        EXPECT_EQ(m_page->CommandLine(), "\"" + translator + "\" -nocompress \"" + file + "\"");
+    }
+}
+
+// Sets a file's modification time to a whole second plus `nanoseconds`.
+void SetModificationTime(const wxString& path, time_t seconds, long nanoseconds)
+{
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.fn_str(), times, 0), 0);
+}
+
+TEST_F(RunsTest, OnlyAChangedModificationTimeCountsAsSuccess)
+{
+    const time_t aWhileAgo = time(nullptr) - 100;
+    const struct {
+        const char* what;
+        const char* script;
+        bool targetExists;
+        bool changed;
+        std::vector<std::string> shownErrors;
+    } cases[] = {
+        // The toolkit's times are whole seconds; this change is within the same second.
+        {"rewrite within the same second",
+         R"(touch -m -d "@$(stat -c %Y "$target").900000000" "$target")", true, true, {}},
+        {"file removed by the run", R"(rm -- "$target")", true, true, {}},
+        {"changed, but with a failing status and complaints",
+         R"(echo more >> "$target"; echo "warning" >&2; exit 3)", true, true, {}},
+        {"untouched, complaining on several lines", R"(printf 'first\n\nthird\n' >&2; exit 0)", true, false,
+         {"first", "", "third"}},
+        {"untouched, silent", "exit 0", true, false, {}},
+        {"untouched, output on stdout only", "echo all fine", true, false, {}},
+        {"missing target, silent", "exit 0", false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseScriptTranslator(c.script);
+        const wxString file = WorkPath("app.exe");
+        if (wxFileExists(file))
+            wxRemoveFile(file);
+        if (c.targetExists) {
+            std::ofstream(file.utf8_string()) << "image";
+            SetModificationTime(file, aWhileAgo, 100000000);
+        }
+        Choose(file);
+        if (c.changed) {
+            wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), InfoBox("File was successfully compressed"));
+            ExpectLog(Log()->GetValue(), ChangedLog(kCompressLog, file));
+        } else {
+            wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), ErrorBox("Unable to compress file"));
+            ExpectLog(Log()->GetValue(), UnchangedLog(kCompressLog, c.shownErrors));
+        }
+    }
+}
+
+TEST_F(RunsTest, WindowsAreDisabledAndBusyWhileTheTranslatorRuns)
+{
+    UseScriptTranslator(R"(sleep 0.6; touch "$target")");
+    const wxString file = WorkPath("app.exe");
+    std::ofstream(file.utf8_string()) << "image";
+    Choose(file);
+
+    bool sampled = false, enabledDuringRun = true, busyDuringRun = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        sampled = true;
+        enabledDuringRun = m_frame->IsEnabled();
+        busyDuringRun = wxIsBusy();
+    });
+    timer.StartOnce(200);
+    wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), InfoBox("File was successfully compressed"));
+
+    ASSERT_TRUE(sampled);
+    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_TRUE(busyDuringRun);
+    EXPECT_TRUE(m_frame->IsEnabled());
+    EXPECT_FALSE(wxIsBusy());
+}
+
+TEST_F(RunsTest, NothingHappensWithoutAFileOrAHeapValue)
+{
+    UseScriptTranslator(R"(touch "$target")");
+    const wxString file = WorkPath("app.exe");
+    std::ofstream(file.utf8_string()) << "image";
+    Choose(file);
+    wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_DECOMPRESS)), InfoBox("File was successfully decompressed"));
+    const wxString log = Log()->GetValue();
+    const wxString command = m_page->CommandLine();
+    ASSERT_FALSE(log.empty());
+
+    // A refused drop leaves the path field empty; then no button does anything (any dialog would
+    // fail the test).
+    Choose(WorkPath("notes.txt"));
+    ASSERT_TRUE(PathField()->IsEmpty());
+    for (int id : {ComDecom::ID_COMPRESS, ComDecom::ID_DECOMPRESS, ComDecom::ID_CHANGE_HEAP_SIZE}) {
+        guitest::Click(Button(id));
+        EXPECT_EQ(Log()->GetValue(), log) << id;
+        EXPECT_EQ(m_page->CommandLine(), command) << id;
+    }
+
+    // With a file, a heap prompt that is cancelled or left empty ends the click.
+    Choose(file);
+    const struct {
+        const char* what;
+        const char* typed;
+        int answer;
+    } prompts[] = {{"cancelled", "4000000", wxID_CANCEL}, {"empty", "", wxID_OK}};
+    for (const auto& p : prompts) {
+        wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_CHANGE_HEAP_SIZE)),
+                      guitest::ExpectTextEntry(p.typed, p.answer).Expecting(kHeapPrompt, kHeapCaption));
+        EXPECT_EQ(Log()->GetValue(), log) << p.what;
+        EXPECT_EQ(m_page->CommandLine(), command) << p.what;
+    }
+}
+
+// Typed values and file names reach the translator as single arguments, whatever they hold.
+TEST_F(RunsTest, TypedValueAndFileNameEachReachTheTranslatorAsOneArgument)
+{
+    const wxString recorded = WorkPath("arguments.txt");
+    UseScriptTranslator("printf '%s\\n' \"$@\" > '" + recorded.utf8_string() + "'");
+    const wxString translator = TranslatorPath().GetFullPath();
+    const wxString file = WorkPath("my \"quoted\" file -nocompress.exe");
+    std::ofstream(file.utf8_string()) << "image";
+    Choose(file);
+    ASSERT_EQ(PathField()->GetValue(), file);
+
+    const struct {
+        int button;
+        int method;
+        std::vector<std::string> arguments;
+        wxString commandText;
+        const char* failure; // the recorder leaves the file alone
+    } cases[] = {
+        {ComDecom::ID_CHANGE_HEAP_SIZE, 0, {"-heap", "100000", "4000000 -nocompress", file.utf8_string()},
+         "\"" + translator + "\" -heap 100000 4000000 -nocompress \"" + file + "\"", "Unable to change HEAP size"},
+        {ComDecom::ID_COMPRESS, 1, {"-compress", "-compressionmethod", "bytepair", file.utf8_string()},
+         "\"" + translator + "\" -compress -compressionmethod bytepair \"" + file + "\"", "Unable to compress file"},
+        {ComDecom::ID_DECOMPRESS, 0, {"-nocompress", file.utf8_string()},
+         "\"" + translator + "\" -nocompress \"" + file + "\"", "Unable to decompress file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandText.utf8_string());
+        if (wxFileExists(recorded))
+            wxRemoveFile(recorded);
+        SelectMethod(c.method);
+        if (c.button == ComDecom::ID_CHANGE_HEAP_SIZE) {
+            wxTEST_DIALOG(guitest::Click(Button(c.button)), guitest::ExpectTextEntry("4000000 -nocompress"),
+                          ErrorBox(c.failure));
+        } else {
+            wxTEST_DIALOG(guitest::Click(Button(c.button)), ErrorBox(c.failure));
+        }
+        std::vector<std::string> arguments;
+        std::ifstream in(recorded.utf8_string());
+        for (std::string line; std::getline(in, line);)
+            arguments.push_back(line);
+        EXPECT_EQ(arguments, c.arguments);
+        EXPECT_EQ(m_page->CommandLine(), c.commandText);
+    }
+}
+
+TEST_F(RunsTest, HeapValueWithAnOptionInItDoesNotDecompress)
+{
+    if (CorpusImage(kDeflateExe).empty())
+        GTEST_SKIP() << "corpus image not found under " << QUARNEL_CORPUS_DIR;
+    UseBuiltTranslator();
+    const wxString file = CopyToWork(CorpusImage(kDeflateExe), "my \"quoted\" file.exe");
+    const Bytes original = ReadBytes(file);
+    Choose(file);
+
+    const std::vector<std::string> ownWords =
+        RunPetran({"-heap", "100000", "4000000 -nocompress", file.utf8_string()});
+    wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_CHANGE_HEAP_SIZE)),
+                  guitest::ExpectTextEntry("4000000 -nocompress"), ErrorBox("Unable to change HEAP size"));
+    ExpectLog(Log()->GetValue(), UnchangedLog(kHeapLog, ownWords));
+    EXPECT_EQ(ReadBytes(file), original) << "the file must stay exactly as it was";
+
+    // The same file, named by the same field, is compressed when that is what is asked.
+    SelectMethod(1);
+    wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), InfoBox("File was successfully compressed"));
+    ExpectLog(Log()->GetValue(), ChangedLog(kCompressLog, file));
+    EXPECT_EQ(U32At(ReadBytes(file), kCompressionType), kBytePair);
+}
+
+TEST(JoinStringsTest, JoinsWithOneSeparatorBetweenElementsAndEscapesNothing)
+{
+    const struct {
+        std::vector<wxString> strings;
+        wxString joined;
+    } cases[] = {
+        {{}, ""},
+        {{"one"}, "one"},
+        {{"a", "", "c"}, "a\n\nc"},
+        {{"", ""}, "\n"},
+        {{"C:\\dir\\file", "line\nwith its own end"}, "C:\\dir\\file\nline\nwith its own end"},
+    };
+    for (const auto& c : cases) {
+        wxArrayString strings;
+        for (const wxString& s : c.strings)
+            strings.Add(s);
+        EXPECT_EQ(JoinStrings(strings, '\n'), c.joined);
+    }
+}
+
+} // namespace
+} // namespace comdecom
