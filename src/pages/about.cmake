@@ -12,6 +12,14 @@ if(QUARNEL_GUIDE_URL STREQUAL "")
 else()
   set(guide_address "${QUARNEL_GUIDE_URL}")
 endif()
+# As C string literals, so any text a packager gives arrives unchanged.
+function(quarnel_c_string out value)
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+quarnel_c_string(QUARNEL_GUIDE_LABEL_LITERAL "${QUARNEL_GUIDE_LABEL}")
+quarnel_c_string(QUARNEL_GUIDE_URL_LITERAL "${guide_address}")
 target_compile_definitions(quarnel_pages PRIVATE
-  QUARNEL_GUIDE_LABEL="${QUARNEL_GUIDE_LABEL}"
-  QUARNEL_GUIDE_URL="${guide_address}")
+  QUARNEL_GUIDE_LABEL=${QUARNEL_GUIDE_LABEL_LITERAL}
+  QUARNEL_GUIDE_URL=${QUARNEL_GUIDE_URL_LITERAL})

@@ -238,11 +238,16 @@ TEST_F(AboutPageTest, LogoShowsTheCompiledInPicture)
     EXPECT_EQ(differing, 0);
 }
 
-TEST_F(AboutPageTest, LinkOpensTheGuideInTheBuildTree)
+TEST_F(AboutPageTest, LinkPointsAtTheGuideInTheBuildTreeOrTheConfiguredAddress)
 {
-    if (!wxString::FromUTF8(QUARNEL_GUIDE_URL).empty())
-        GTEST_SKIP() << "the link is configured to " << QUARNEL_GUIDE_URL;
     const wxString url = Link()->GetURL();
+    const wxString configured = wxString::FromUTF8(QUARNEL_GUIDE_URL);
+    if (configured.Contains("://")) {
+        EXPECT_EQ(url.utf8_string(), configured.utf8_string()) << "a web address is used as given";
+        return;
+    }
+    if (!configured.empty())
+        GTEST_SKIP() << "the link is configured to the path " << QUARNEL_GUIDE_URL;
     ASSERT_TRUE(url.StartsWith("file://")) << url;
     const wxFileName guide = wxFileName::URLToFileName(url);
     ASSERT_TRUE(guide.FileExists()) << guide.GetFullPath();
