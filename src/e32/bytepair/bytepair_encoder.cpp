@@ -43,7 +43,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <numeric>
 #include <string>
 
 namespace e32 {
@@ -63,7 +62,11 @@ inline unsigned pairOf(unsigned first, unsigned second) { return first << 8 | se
 
 class PageEncoder {
 public:
-    PageEncoder() : pairCount_(65536, 0), pairPrev_(65536), pairNext_(65536), bucket_(kPageSize + 1, -1) {}
+    PageEncoder()
+        : pairCount_(65536, 0), linkedAt_(65536, 0), dirty_(65536, 0), pairPrev_(65536), pairNext_(65536),
+          bucket_(kPageSize + 1, -1)
+    {
+    }
 
     std::vector<std::uint8_t> encode(std::span<const std::uint8_t> page)
     {
@@ -89,6 +92,7 @@ public:
                 replaceRuns(a, t);
             else
                 replacePairs(a, b, t);
+            settleCounts();
         }
         auto out = write(page);
         tearDown();
@@ -109,9 +113,12 @@ private:
         for (const std::uint8_t byte : page)
             ++count_[byte];
         // Counts never change, so the order of "rarest first" is fixed for the page.
-        std::iota(byRarity_.begin(), byRarity_.end(), std::uint8_t{0});
-        std::stable_sort(byRarity_.begin(), byRarity_.end(),
-                         [&](std::uint8_t x, std::uint8_t y) { return count_[x] < count_[y]; });
+        std::array<std::uint32_t, 256> keys;
+        for (unsigned v = 0; v < 256; ++v)
+            keys[v] = count_[v] << 8 | v; // by count, then by value
+        std::sort(keys.begin(), keys.end());
+        for (unsigned i = 0; i < 256; ++i)
+            byRarity_[i] = static_cast<std::uint8_t>(keys[i]);
         rarityCursor_ = 0;
         used_.fill(false);
         tokens_.clear();
@@ -126,6 +133,7 @@ private:
         nextSame_.resize(size);
         head_.fill(kNone);
         tail_.fill(kNone);
+        units_.fill(0);
         for (std::size_t i = 0; i < size; ++i) {
             const auto node = static_cast<Node>(i);
             prev_[i] = static_cast<Node>(node - 1);
@@ -155,12 +163,13 @@ private:
         for (const unsigned pair : touched_)
             if (pairCount_[pair] >= kLowestThreshold)
                 link(pair, pairCount_[pair]);
+        dirtyPairs_.clear();
     }
 
     void tearDown()
     {
         for (const unsigned pair : touched_)
-            pairCount_[pair] = 0;
+            pairCount_[pair] = linkedAt_[pair] = 0;
         touched_.clear();
         for (unsigned c = 0; c <= maxBucket_; ++c)
             bucket_[c] = -1;
@@ -236,7 +245,7 @@ private:
         int best = -1;
         int latest = -1;
         for (const unsigned pair : tied_) {
-            const int at = placeOfCount(pair, threshold);
+            const int at = placeOfCount(pair, threshold, maxBucket_, latest);
             if (at > latest) {
                 latest = at;
                 best = static_cast<int>(pair);
@@ -245,21 +254,43 @@ private:
         return best;
     }
 
-    // The unit where the left-to-right count of `pair` reaches `k`.
-    int placeOfCount(unsigned pair, unsigned k) const
+    // The unit (of its first byte) where the left-to-right count of `pair`, which is counted
+    // `count` times in all, reaches `k`; -1 if that unit is known to lie at or before `floor`.
+    int placeOfCount(unsigned pair, unsigned k, unsigned count, int floor) const
     {
-        const unsigned a = pair >> 8;
-        const unsigned b = pair & 0xFF;
+        const auto a = static_cast<std::uint8_t>(pair >> 8);
+        const auto b = static_cast<std::uint8_t>(pair & 0xFF);
         unsigned seen = 0;
-        for (Node node = head_[a]; node != kNone;) {
-            if (a != b) {
-                const Node after = next_[node];
-                if (isPlain(after) && value_[after] == b && ++seen == k)
-                    return node;
-                node = nextSame_[node];
-                continue;
+        if (a != b) {
+            // Every "a b" counts. Walk whichever value has fewer units, from the end nearer to
+            // the wanted occurrence; from the right, stop once the units are no longer after `floor`.
+            const bool viaSecond = units_[b] < units_[a];
+            const auto firstUnitOf = [&](Node node) -> Node {
+                const Node partner = viaSecond ? prev_[node] : next_[node];
+                if (!isPlain(partner) || value_[partner] != (viaSecond ? a : b))
+                    return kNone;
+                return viaSecond ? partner : node;
+            };
+            const unsigned fromRight = count - k + 1;
+            if (fromRight < k) {
+                for (Node node = tail_[viaSecond ? b : a]; node != kNone; node = prevSame_[node]) {
+                    if (node <= floor)
+                        return -1;
+                    const Node unit = firstUnitOf(node);
+                    if (unit != kNone && ++seen == fromRight)
+                        return unit;
+                }
+            } else {
+                for (Node node = head_[viaSecond ? b : a]; node != kNone; node = nextSame_[node]) {
+                    const Node unit = firstUnitOf(node);
+                    if (unit != kNone && ++seen == k)
+                        return unit;
+                }
             }
-            // A run of a: its pairs count at every other unit from the start.
+            return -1; // not reached: every tied pair has reached the threshold
+        }
+        // In a run of a, pairs count at every other unit from its start.
+        for (Node node = head_[a]; node != kNone;) {
             Node unit = node;
             while (true) {
                 const Node after = next_[unit];
@@ -277,7 +308,7 @@ private:
                 unit = third;
             }
         }
-        return -1; // not reached: every tied pair has reached the threshold
+        return -1;
     }
 
     // ---- W as a list
@@ -286,6 +317,7 @@ private:
 
     void appendToValue(Node node, std::uint8_t value)
     {
+        ++units_[value];
         prevSame_[node] = tail_[value];
         nextSame_[node] = kNone;
         if (tail_[value] != kNone)
@@ -298,6 +330,7 @@ private:
     void removeFromValue(Node node)
     {
         const std::uint8_t value = value_[node];
+        --units_[value];
         const Node before = prevSame_[node];
         const Node after = nextSame_[node];
         (before != kNone ? nextSame_[before] : head_[value]) = after;
@@ -331,6 +364,7 @@ private:
         if (head >= 0)
             pairPrev_[static_cast<unsigned>(head)] = static_cast<int>(pair);
         bucket_[count] = static_cast<int>(pair);
+        linkedAt_[pair] = static_cast<std::uint16_t>(count);
         maxBucket_ = std::max(maxBucket_, count);
     }
 
@@ -341,22 +375,37 @@ private:
         (before >= 0 ? pairNext_[static_cast<unsigned>(before)] : bucket_[count]) = after;
         if (after >= 0)
             pairPrev_[static_cast<unsigned>(after)] = before;
+        linkedAt_[pair] = 0;
     }
 
+    // Counts change freely while W is rewritten; the buckets catch up once per round.
     void change(unsigned first, unsigned second, int delta)
     {
-        if (delta == 0)
-            return;
         const unsigned pair = pairOf(first, second);
-        const unsigned old = pairCount_[pair];
-        const auto now = static_cast<unsigned>(static_cast<int>(old) + delta);
-        if (old == 0)
+        if (pairCount_[pair] == 0)
             touched_.push_back(pair);
-        if (old >= kLowestThreshold)
-            unlink(pair, old);
-        pairCount_[pair] = static_cast<std::uint16_t>(now);
-        if (now >= kLowestThreshold)
-            link(pair, now);
+        pairCount_[pair] = static_cast<std::uint16_t>(pairCount_[pair] + delta);
+        if (!dirty_[pair]) {
+            dirty_[pair] = 1;
+            dirtyPairs_.push_back(pair);
+        }
+    }
+
+    void settleCounts()
+    {
+        for (const unsigned pair : dirtyPairs_) {
+            dirty_[pair] = 0;
+            const unsigned count = pairCount_[pair];
+            const unsigned wanted = count >= kLowestThreshold ? count : 0;
+            const unsigned linked = linkedAt_[pair];
+            if (wanted == linked)
+                continue;
+            if (linked != 0)
+                unlink(pair, linked);
+            if (wanted != 0)
+                link(pair, wanted);
+        }
+        dirtyPairs_.clear();
     }
 
     // ---- rewriting W
@@ -388,6 +437,7 @@ private:
             length_ += run;
         }
         head_[token] = tail_[token] = kNone;
+        units_[token] = 0;
     }
 
     // Each `first` directly followed by `second` (two different values) becomes `token`.
@@ -395,11 +445,15 @@ private:
     {
         Node lastToken = kNone;
         unsigned lastTokenRun = 0; // length of the run of tokens ending at lastToken
-        for (Node node = head_[first]; node != kNone;) {
-            const Node following = nextSame_[node];
-            const Node partner = next_[node];
-            if (!isPlain(partner) || value_[partner] != second) {
-                node = following;
+        // Occurrences are found from whichever value has fewer units; both lists are in text
+        // order, so the replacements still go left to right.
+        const bool bySecond = units_[second] < units_[first];
+        for (Node cursor = head_[bySecond ? second : first]; cursor != kNone;) {
+            const Node following = nextSame_[cursor];
+            const Node node = bySecond ? prev_[cursor] : cursor;
+            const Node partner = bySecond ? cursor : next_[cursor];
+            if (!isPlain(node) || !isPlain(partner) || value_[node] != first || value_[partner] != second) {
+                cursor = following;
                 continue;
             }
             const Node before = prev_[node];
@@ -448,7 +502,7 @@ private:
             --length_;
             lastToken = node;
             lastTokenRun = tokenRun;
-            node = following;
+            cursor = following;
         }
     }
 
@@ -518,10 +572,14 @@ private:
     std::vector<Node> prev_, next_;
     std::vector<Node> prevSame_, nextSame_; // the units of one plain value, in text order
     std::array<Node, 256> head_{}, tail_{};
+    std::array<unsigned, 256> units_{}; // plain units of each value
     Node first_ = kNone;
     std::size_t length_ = 0; // bytes of W
 
     std::vector<std::uint16_t> pairCount_;
+    std::vector<std::uint16_t> linkedAt_; // the bucket a pair sits in, 0 for none
+    std::vector<std::uint8_t> dirty_;     // count changed this round
+    std::vector<unsigned> dirtyPairs_;
     std::vector<unsigned> touched_; // pairs whose count left 0, to clear after the page
     std::vector<int> pairPrev_, pairNext_; // bucket lists of pairs counted at least 3 times
     std::vector<int> bucket_;              // first pair of each count, or -1
@@ -529,13 +587,21 @@ private:
     std::vector<unsigned> tied_;
 };
 
+// The encoder's tables cover every possible pair; keeping one per thread spares setting them up
+// for each block.
+PageEncoder& threadEncoder()
+{
+    thread_local PageEncoder encoder;
+    return encoder;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> bytePairEncodePage(std::span<const std::uint8_t> page)
 {
     if (page.size() > kPageSize)
         throw std::invalid_argument("a bytepair page holds at most 4096 bytes");
-    return PageEncoder().encode(page);
+    return threadEncoder().encode(page);
 }
 
 std::vector<std::uint8_t> bytePairEncodeBlock(std::span<const std::uint8_t> part)
@@ -545,7 +611,7 @@ std::vector<std::uint8_t> bytePairEncodeBlock(std::span<const std::uint8_t> part
         throw UnsupportedError("a part of " + std::to_string(part.size()) +
                                " bytes is too large for the bytepair method (at most 65535 pages of 4096 bytes)");
     std::vector<std::uint8_t> block(kBlockHeaderSize + 2 * pageCount);
-    PageEncoder encoder;
+    PageEncoder& encoder = threadEncoder();
     for (std::size_t k = 0; k < pageCount; ++k) {
         const auto page = part.subspan(k * kPageSize, std::min(kPageSize, part.size() - k * kPageSize));
         const auto stored = encoder.encode(page);
