@@ -23,6 +23,8 @@ std::string& PrivateFolder()
 
 bool ExtractTranslatorTo(const wxString& temporaryFolder, wxInputStream& image)
 {
+    if (!PrivateFolder().empty())
+        RemoveExtractedTranslator(); // a second extraction replaces the first
     const std::string folder = CreatePrivateFolder(temporaryFolder.utf8_string());
     if (folder.empty())
         return false;

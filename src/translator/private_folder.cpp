@@ -69,6 +69,7 @@ std::string CreatePrivateFolder(const std::string& parent)
     path += "-XXXXXX";
     if (mkdtemp(path.data()) == nullptr)
         return {};
+    chmod(path.c_str(), 0700); // mkdtemp's mode is subject to the umask
     return path;
 }
 

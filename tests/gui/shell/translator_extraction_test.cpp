@@ -114,12 +114,21 @@ TEST_F(MainWindowTest, UnusableTemporaryFolderShowsTheBoxAndTheWindowStillOpens)
     EXPECT_EQ(Entries(m_scratch.Path()), std::vector<std::string>{"plain-file"});
 }
 
-TEST_F(MainWindowTest, MissingResourceIsSilentAndWritesNothing)
+TEST_F(MainWindowTest, LaterExtractionsReplaceTheFirstOrDoNothing)
 {
     Okno* frame = OpenWindow();
-    const std::vector<std::string> before = Entries(m_scratch.Path());
-    frame->ExtractTranslator("no such resource");
-    EXPECT_EQ(Entries(m_scratch.Path()), before);
+    const std::vector<std::string> first = Entries(m_scratch.Path());
+    ASSERT_EQ(first.size(), 1u);
+
+    frame->ExtractTranslator("no such resource"); // silent, writes nothing
+    EXPECT_EQ(Entries(m_scratch.Path()), first);
+
+    frame->ExtractTranslator("PETRAN");
+    const std::vector<std::string> second = Entries(m_scratch.Path());
+    ASSERT_EQ(second.size(), 1u) << "the first private folder was left behind";
+    EXPECT_NE(second, first);
+    EXPECT_EQ(ReadBytes(TranslatorPath().GetFullPath().utf8_string()),
+              ReadBytes(QUARNEL_EMBEDDED_PETRAN));
 }
 
 TEST_F(MainWindowTest, CloseRemovesTheTranslatorAndItsFolder)
