@@ -104,6 +104,8 @@ struct UsageCase {
     std::vector<std::string> options; // the file comes after them
     std::string messagePart;
 };
+void PrintTo(const UsageCase& testCase, std::ostream* os) { *os << testCase.messagePart; }
+
 
 class UsageErrorTest : public PetranTest, public testing::WithParamInterface<UsageCase> {};
 
@@ -158,6 +160,8 @@ struct BadFileCase {
     std::string name;
     std::vector<std::uint8_t> bytes;
 };
+void PrintTo(const BadFileCase& testCase, std::ostream* os) { *os << testCase.name; }
+
 
 class NotAnImageTest : public PetranTest, public testing::WithParamInterface<BadFileCase> {};
 
@@ -189,6 +193,8 @@ struct DamagedImageCase {
     std::size_t keepBytes; // 0: the whole file
     int status;
 };
+void PrintTo(const DamagedImageCase& testCase, std::ostream* os) { *os << testCase.name; }
+
 
 class DamagedImageTest : public PetranTest, public testing::WithParamInterface<DamagedImageCase> {};
 
@@ -315,6 +321,8 @@ struct HeapChangeCase {
     const char* corpusPath;
     bool isDll; // DLLs take the change, with a warning that it has no effect
 };
+void PrintTo(const HeapChangeCase& testCase, std::ostream* os) { *os << testCase.corpusPath; }
+
 
 class HeapChangeTest : public PetranTest, public testing::WithParamInterface<HeapChangeCase> {};
 
@@ -436,6 +444,8 @@ struct ConversionCase {
     std::vector<std::string> options;
     std::uint32_t compressionType;
 };
+void PrintTo(const ConversionCase& testCase, std::ostream* os) { *os << testCase.name; }
+
 
 class ConversionTest : public PetranTest, public testing::WithParamInterface<ConversionCase> {};
 
