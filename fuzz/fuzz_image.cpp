@@ -11,14 +11,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::span<const std::uint8_t> file(data, size);
     const e32::Dump dump = e32::dumpImage(file);
+    if (!dump.valid)
+        return 0; // every operation validates first, and the dump has already walked that path
     try {
         e32::changeHeapSizes(file, 4096, 0x100000);
     } catch (const e32::Error&) {
     }
-    if (!dump.valid)
-        return 0; // every operation validates first; the dump has already walked that path
-    // Pick the target form from the input so all three get their share.
-    const auto target = static_cast<e32::Compression>(data[size - 1] % 3);
+    // The last byte picks the target. Encoding dominates the time and the codecs have fuzz
+    // targets of their own, so most inputs go the cheap way (to uncompressed), which still
+    // checks the rewritten image as a whole.
+    const std::uint8_t pick = data[size - 1] % 8;
+    const auto target = pick == 0 ? e32::Compression::Deflate
+                        : pick == 1 ? e32::Compression::BytePair
+                                    : e32::Compression::None;
     try {
         e32::changeCompression(file, target);
     } catch (const e32::Error&) {

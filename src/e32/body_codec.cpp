@@ -26,7 +26,7 @@ DecodedBody decodeCompressed(const ImageHeader& h, std::span<const std::uint8_t>
     const std::size_t expected = h.uncompressedSize;
     if (h.compressionType == compressionTypeValue(Compression::Deflate)) {
         if (expected > stream.size() * kMaxDeflateExpansion)
-            throw FormatError("The compressed body (" + std::to_string(stream.size()) +
+            throw FormatError("the compressed body (" + std::to_string(stream.size()) +
                               " bytes) is too short to hold the " + std::to_string(expected) +
                               " bytes the header declares.");
         DeflateDecoded decoded = deflateDecode(stream, expected);
@@ -41,7 +41,7 @@ DecodedBody decodeCompressed(const ImageHeader& h, std::span<const std::uint8_t>
         result.body.insert(result.body.end(), rest.data.begin(), rest.data.end());
     }
     if (result.body.size() != expected)
-        throw FormatError("The compressed body gives " + std::to_string(result.body.size()) + " bytes instead of " +
+        throw FormatError("the compressed body gives " + std::to_string(result.body.size()) + " bytes instead of " +
                           std::to_string(expected) + ".");
     return result;
 }
@@ -56,7 +56,10 @@ DecodedBody decodeBody(const ImageHeader& h, std::span<const std::uint8_t> file)
     try {
         return decodeCompressed(h, stream);
     } catch (const FormatError& error) {
-        std::string message = "The " + compressionName(h.compressionType) + " data cannot be decoded: " + error.what();
+        // The codecs describe the fault in a clause; make a sentence of it.
+        std::string message = std::string("The body cannot be decoded: ") + error.what();
+        if (message.back() != '.')
+            message += '.';
         if (file.size() == std::uint64_t{h.codeOffset} + h.uncompressedSize)
             message += " The file is as long as the uncompressed image would be: it is probably an uncompressed "
                        "image whose header still says " + compressionName(h.compressionType) + ".";

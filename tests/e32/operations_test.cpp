@@ -2,10 +2,13 @@
 
 #include "e32/byte_io.h"
 #include "e32/error.h"
+#include "e32/header_builder.h"
 #include "e32/image.h"
 #include "e32/operations.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace e32 {
 namespace {
@@ -119,6 +122,85 @@ TEST(DumpImage, ReportsWhatIsWrongWithoutThrowing)
         const Dump tiny = dumpImage(std::span(file).first(size));
         EXPECT_FALSE(tiny.valid);
         EXPECT_NE(tiny.text.find("Verdict: not valid"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace e32
+
+namespace e32 {
+namespace {
+
+using test::Fixture;
+
+std::vector<std::uint8_t> fixtureIn(Compression form)
+{
+    return changeCompression(Fixture().bytes(), form).file;
+}
+
+TEST(ChangeCompression, EveryFormToEveryFormKeepsTheBody)
+{
+    const std::vector<std::uint8_t> body = Fixture().body;
+    for (Compression from : {Compression::None, Compression::Deflate, Compression::BytePair}) {
+        const std::vector<std::uint8_t> source = fixtureIn(from);
+        for (Compression to : {Compression::None, Compression::Deflate, Compression::BytePair}) {
+            const Rewritten result = changeCompression(source, to);
+            EXPECT_EQ(readImage(result.file).body, body);
+            EXPECT_EQ(result.file, fixtureIn(to)) << "the same output whatever the input form";
+        }
+    }
+}
+
+TEST(BodyChecks, CompressedBodiesThatAreWrong)
+{
+    struct Case {
+        const char* name;
+        Compression form;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        const char* message;
+    };
+    const auto setBodySize = [](std::vector<std::uint8_t>& file, std::uint32_t size) {
+        writeU32(file, 0x7C, size);
+        updateHeaderCrc(std::span<std::uint8_t>(file).first(Fixture::kCodeOffset));
+    };
+    const Case cases[] = {
+        {"deflate cut short", Compression::Deflate, [](auto& f) { f.resize(f.size() - 4); }, "cannot be decoded"},
+        {"bytepair cut short", Compression::BytePair, [](auto& f) { f.resize(f.size() - 4); }, "cannot be decoded"},
+        {"deflate yielding more than declared", Compression::Deflate,
+         [&](auto& f) { setBodySize(f, Fixture::kFileSize - Fixture::kCodeOffset - 4); }, "cannot be decoded"},
+        {"bytepair yielding less than declared", Compression::BytePair,
+         [&](auto& f) { setBodySize(f, Fixture::kFileSize - Fixture::kCodeOffset + 4); }, "cannot be decoded"},
+        {"deflate declaring more than any stream of its length can hold", Compression::Deflate,
+         [&](auto& f) { setBodySize(f, 0x0FFFF000); }, "too short to hold"},
+        {"uncompressed body labelled deflate", Compression::None,
+         [](auto& f) {
+             writeU32(f, 0x1C, 0x101F7AFC);
+             updateHeaderCrc(std::span<std::uint8_t>(f).first(Fixture::kCodeOffset));
+         },
+         "probably an uncompressed image whose header still says deflate"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = fixtureIn(c.form);
+        c.damage(file);
+        try {
+            readImage(file);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const FormatError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.name << ": " << error.what();
+        }
+    }
+}
+
+TEST(BodyChecks, BytesAfterCompressedDataAreWarnedOfAndDropped)
+{
+    for (Compression form : {Compression::Deflate, Compression::BytePair}) {
+        std::vector<std::uint8_t> file = fixtureIn(form);
+        const std::vector<std::uint8_t> clean = file;
+        file.insert(file.end(), {1, 2, 3});
+        const Rewritten result = changeCompression(file, form);
+        ASSERT_EQ(result.warnings.size(), 1u);
+        EXPECT_NE(result.warnings[0].find("3 bytes follow the compressed data"), std::string::npos);
+        EXPECT_EQ(result.file, clean);
     }
 }
 
