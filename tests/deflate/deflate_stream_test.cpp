@@ -116,6 +116,11 @@ std::vector<RoundTripCase> roundTripCases() {
     cases.push_back({"every_byte_value", all});
     cases.push_back({"random", randomBytes(100000, 1)});
     cases.push_back({"small_alphabet", randomBytes(200000, 2, 4)});
+    // Compresses so well that the decoder must grow its output several times.
+    Bytes runs;
+    for (int i = 0; runs.size() < 300000; ++i)
+        runs.insert(runs.end(), static_cast<std::size_t>(1000 + i * 37 % 3000), static_cast<std::uint8_t>(i));
+    cases.push_back({"long_runs", runs});
     // A block repeated exactly one window later: matches at the longest distance, 4096.
     Bytes far = randomBytes(4096, 3);
     far.insert(far.end(), far.begin(), far.end());
