@@ -9,10 +9,10 @@
 
 #include <wx/button.h>
 #include <wx/colour.h>
-#include <wx/gdicmn.h>
 #include <wx/datetime.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/gdicmn.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
