@@ -44,7 +44,7 @@ TEST_F(LayoutTest, ControlsStandInTheirSizersInOrder)
     auto* caption = dynamic_cast<wxStaticText*>(mainSizer->GetItem(1)->GetWindow());
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->GetLabel(), "File for processing:");
-    EXPECT_EQ(caption->GetId() < 0, true);
+    EXPECT_LT(caption->GetId(), 0);
     EXPECT_EQ(mainSizer->GetItem(2)->GetWindow(), PathField());
     EXPECT_EQ(mainSizer->GetItem(4)->GetWindow(), Log());
 
