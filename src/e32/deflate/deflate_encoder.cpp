@@ -22,6 +22,8 @@
 //   symbol last, and the final byte is padded with 1 bits.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "e32/deflate/bit_writer.h"
