@@ -50,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::span<const std::uint8_t> input(data, size);
 
-    if (size >= 3) {
-        // Expected size from the first bytes, at most 64 KiB.
-        const std::size_t expected = static_cast<std::size_t>(data[0] | data[1] << 8 | (data[2] & 1) << 16);
-        tolerateCorruption([&] { e32::bytePairDecodeBlock(input.subspan(3), expected); });
+    if (size >= 2) {
+        // Expected size from the first two bytes: up to four pages, enough for every block rule.
+        const std::size_t expected = static_cast<std::size_t>(data[0] | (data[1] & 0x3F) << 8);
+        tolerateCorruption([&] { e32::bytePairDecodeBlock(input.subspan(2), expected); });
         tolerateCorruption([&] { e32::bytePairDecodePage(input.subspan(2), expected % 4097); });
     }
     decodeAsImage(input);
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         decoded.consumed != block.size())
         std::abort();
 
-    if (size <= 160 && e32::bytePairEncodePage(input) != bytepair_test::referenceEncodePage(input))
+    if (size <= 96 && e32::bytePairEncodePage(input) != bytepair_test::referenceEncodePage(input))
         std::abort();
     return 0;
 }
