@@ -298,6 +298,18 @@ TEST_F(PetranTest, AnOutputFileInAMissingFolderLeavesTheInputAlone)
     expectNoLeftovers({"image.dll"});
 }
 
+TEST_F(PetranTest, AWriteThatFailsHalfWayRemovesTheNewFile)
+{
+    const fs::path file = copyFromCorpus(kDeflateExe);
+    SKIP_WITHOUT_CORPUS(file);
+    const FileState before = snapshot(file);
+    // The uncompressed image is larger than the compressed one, so its write hits the limit.
+    ProcessOptions options;
+    options.fileSizeLimit = before.bytes.size();
+    expectRefused(petran({"-nocompress", file.string()}, options), kFileError, "cannot write the new", file, before);
+    expectNoLeftovers({"image.dll"});
+}
+
 TEST_F(PetranTest, RunningOutOfMemoryIsAMessageAndAStatus)
 {
 #if defined(__SANITIZE_ADDRESS__)

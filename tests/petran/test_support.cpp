@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
@@ -130,6 +132,12 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         if (options.addressLimit) {
             const struct rlimit limit{*options.addressLimit, *options.addressLimit};
             if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(122);
+        }
+        if (options.fileSizeLimit) {
+            // Ignored, the signal turns into a failing write instead of ending the child.
+            const struct rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(122);
         }
         if (options.user) {

@@ -54,6 +54,7 @@ struct ProcessResult {
 struct ProcessOptions {
     std::optional<uid_t> user;               // run as this user and group (needs root)
     std::optional<std::uint64_t> addressLimit; // RLIMIT_AS of the child, in bytes
+    std::optional<std::uint64_t> fileSizeLimit; // RLIMIT_FSIZE: writes beyond it fail with EFBIG
 };
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
