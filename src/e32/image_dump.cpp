@@ -206,8 +206,14 @@ Dump dumpImage(std::span<const std::uint8_t> file)
                             readU32(file, L::kSignature) == L::kSignatureEpoc &&
                             ((readU32(file, L::kFlags) & flags::kHeaderFormatMask) >> flags::kHeaderFormatShift) ==
                                 kHeaderFormatV;
-    if (looksLikeV)
+    if (looksLikeV) {
         writeFields(w, parseHeaderFields(file), file);
+    } else if (file.size() >= L::kUidChecksum + 4) {
+        // The UIDs and their checksum are laid out alike in every header format.
+        const std::uint32_t uid1 = readU32(file, L::kUid1), uid2 = readU32(file, L::kUid2), uid3 = readU32(file, L::kUid3);
+        w.line("UIDs", hex32(uid1) + " " + hex32(uid2) + " " + hex32(uid3));
+        w.line("UID checksum", okOrBad(readU32(file, L::kUidChecksum), uidChecksum(uid1, uid2, uid3)));
+    }
 
     Dump dump;
     std::string verdict;

@@ -48,9 +48,12 @@ Rewritten changeCompression(std::span<const std::uint8_t> file, Compression targ
 {
     const Image image = readImage(file);
     const auto codeSize = static_cast<std::size_t>(image.header.codeSize);
-    const std::vector<std::uint8_t> encoded = encodeBody(image.body, codeSize, target);
-    Rewritten result{assembleImage(image.headerBytes, compressionTypeValue(target), image.body.size(), encoded),
-                     image.warnings};
+    Rewritten result{{}, image.warnings};
+    {
+        // Scoped so the encoding is freed before the read-back below needs memory of its own.
+        const std::vector<std::uint8_t> encoded = encodeBody(image.body, codeSize, target);
+        result.file = assembleImage(image.headerBytes, compressionTypeValue(target), image.body.size(), encoded);
+    }
 
     // Read back what was written, with every check an input gets, before anyone can keep it.
     try {
