@@ -1,5 +1,6 @@
 #include "pages/about.h"
 
+#include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/font.h>
 #include <wx/fontenum.h>
@@ -105,4 +106,18 @@ About::About(wxWindow* parent)
     sizer->Add(link, 0, wxALIGN_CENTER, 0);
 
     SetSizer(sizer, true);
+
+    // GTK sizes the texts of a page that is not on screen by the fonts they had before ours were
+    // applied, and catches up only when the page is first drawn.
+    Bind(wxEVT_PAINT, &About::OnPaint, this);
+}
+
+void About::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this); // the page draws nothing itself
+    for (wxWindow* child : GetChildren())
+        if (child->GetSize() != child->GetBestSize()) {
+            CallAfter([this] { Layout(); });
+            return;
+        }
 }

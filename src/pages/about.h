@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 class wxBoxSizer;
+class wxPaintEvent;
 class wxHyperlinkCtrlBase;
 class wxStaticBitmap;
 class wxStaticText;
@@ -15,6 +16,9 @@ public:
     explicit About(wxWindow* parent);
 
 private:
+    // Lays the page out again when a control's content needs another size than it was given.
+    void OnPaint(wxPaintEvent& event);
+
     // Kept for reference only; the page owns the sizer and its child windows.
     wxBoxSizer* sizer;
     wxStaticBitmap* logo;

@@ -21,6 +21,12 @@
 #include <memory>
 #include <vector>
 
+// Readable sizes in failure messages (found by argument-dependent lookup, so in wxSize's namespace).
+void PrintTo(const wxSize& size, std::ostream* out)
+{
+    *out << size.x << "x" << size.y;
+}
+
 namespace {
 
 // The texts as the user must see them, written with wide escapes so that they do not depend on
@@ -49,10 +55,13 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "About test", wxDefaultPosition, wxSize(480, 310),
                             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
         notebook = new wxNotebook(frame, wxID_ANY);
-        notebook->AddPage(new wxPanel(notebook), "Main window", false);
+        auto* first = new wxPanel(notebook);
         about = new About(notebook);
+        notebook->AddPage(first, "Main window", false);
         notebook->AddPage(about, "About", false);
+        // As in the program: the window opens on the first page, the user then picks "About".
         frame->Show();
+        guitest::PumpEvents(300);
         notebook->SetSelection(1);
         guitest::PumpEvents(300);
     }
@@ -194,6 +203,10 @@ TEST_F(AboutPageTest, LayoutFromTopToBottom)
     const wxRect credits = Credits()->GetRect();
     const wxRect description = Description()->GetRect();
     const wxRect link = Link()->GetRect();
+
+    // Every control has the size its content needs (a text sized for another font leaves gaps).
+    for (wxWindow* control : Controls())
+        EXPECT_EQ(control->GetSize(), control->GetBestSize()) << control->GetName();
 
     EXPECT_EQ(logo.GetSize(), wxSize(88, 88));
     EXPECT_EQ(logo.y, 0) << "the logo touches the top edge";
