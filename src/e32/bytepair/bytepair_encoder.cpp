@@ -70,6 +70,11 @@ public:
 
     std::vector<std::uint8_t> encode(std::span<const std::uint8_t> page)
     {
+        // The tables are shared by every page of the thread: leave them clean even if this one fails.
+        struct CleanUp {
+            PageEncoder& encoder;
+            ~CleanUp() { encoder.tearDown(); }
+        } cleanUp{*this};
         setUp(page);
         int overhead = 4 + static_cast<int>(count_[marker_]);
         while (tokens_.size() < kMaxRounds) {
@@ -94,9 +99,7 @@ public:
                 replacePairs(a, b, t);
             settleCounts();
         }
-        auto out = write(page);
-        tearDown();
-        return out;
+        return write(page);
     }
 
 private:
@@ -171,6 +174,9 @@ private:
         for (const unsigned pair : touched_)
             pairCount_[pair] = linkedAt_[pair] = 0;
         touched_.clear();
+        for (const unsigned pair : dirtyPairs_)
+            dirty_[pair] = 0;
+        dirtyPairs_.clear();
         for (unsigned c = 0; c <= maxBucket_; ++c)
             bucket_[c] = -1;
     }

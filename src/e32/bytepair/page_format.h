@@ -10,9 +10,6 @@ namespace e32::bytepair {
 // A part is cut into pages of this many bytes; only the last page of a part may be shorter.
 inline constexpr std::size_t kPageSize = 4096;
 
-// The largest stored page: the raw form, one count byte (0) plus a full page.
-inline constexpr std::size_t kMaxStoredPage = kPageSize + 1;
-
 // From this many tokens on, the page lists its tokens in a 32-byte bitmap instead of triples.
 inline constexpr unsigned kBitmapTokenCount = 32;
 inline constexpr std::size_t kBitmapBytes = 32;
