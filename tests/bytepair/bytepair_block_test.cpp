@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace bytepair_test {
@@ -147,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptBlock{"HeaderCutShort", truncated(twoPageBlock(), 9), kTwoPageSize, "the block header is cut short"},
         CorruptBlock{"TooFewPages", edited(twoPageBlock(), 8, {1, 0}), kTwoPageSize, "has 1 pages where 4099 bytes need 2"},
         CorruptBlock{"ExtraPage", edited(twoPageBlock(), 8, {3, 0}), kTwoPageSize, "has 3 pages where 4099 bytes need 2"},
+        CorruptBlock{"AbsurdExpectedSize", edited(e32::bytePairEncodeBlock({}), 8, {0, 0}), SIZE_MAX - 100,
+                     "has 0 pages where"},
         CorruptBlock{"PagesForEmptyPart", edited(e32::bytePairEncodeBlock({}), 8, {1, 0}), 0, "has 1 pages where 0 bytes need 0"},
         CorruptBlock{"SizeTableCutShort", truncated(twoPageBlock(), 13), kTwoPageSize, "the page size table is cut short"},
         CorruptBlock{"EmptyPage", edited(twoPageBlock(), 12, {0, 0}), kTwoPageSize, "page 2 of 2 has a stored size of 0"},

@@ -24,7 +24,11 @@ inline constexpr std::size_t kBlockHeaderSize = 10;
 // The page count is a u16, which bounds the size of one part.
 inline constexpr std::size_t kMaxPageCount = 0xFFFF;
 
-inline constexpr std::size_t pageCountFor(std::size_t partSize) { return (partSize + kPageSize - 1) / kPageSize; }
+// Written so that no size, however large, overflows.
+inline constexpr std::size_t pageCountFor(std::size_t partSize)
+{
+    return partSize / kPageSize + (partSize % kPageSize != 0 ? 1 : 0);
+}
 
 inline std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t at)
 {
