@@ -7,7 +7,6 @@
 #include "pages/com_decom.h"
 #include "translator/temporary_folder.h"
 
-#include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/notebook.h>
@@ -16,6 +15,7 @@
 #include <wx/weakref.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,10 +80,9 @@ protected:
     void SetUp() override
     {
         // The window extracts the translator; keep it (and our dummy binary) in a folder of our own.
-        wxString pattern = wxFileName::GetTempDir() + "/quarnel-about-XXXXXX";
-        std::vector<char> name(pattern.utf8_str().data(), pattern.utf8_str().data() + pattern.utf8_str().length() + 1);
+        std::string name = (wxFileName::GetTempDir() + "/quarnel-about-XXXXXX").utf8_string();
         ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder = wxString::FromUTF8(name.data());
+        folder = wxString::FromUTF8(name);
         savedTemporaryFolder = TemporaryFolder();
         TemporaryFolder() = folder;
 
