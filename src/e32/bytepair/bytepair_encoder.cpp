@@ -115,17 +115,10 @@ private:
         count_.fill(0);
         for (const std::uint8_t byte : page)
             ++count_[byte];
-        // Counts never change, so the order of "rarest first" is fixed for the page.
-        std::array<std::uint32_t, 256> keys;
-        for (unsigned v = 0; v < 256; ++v)
-            keys[v] = count_[v] << 8 | v; // by count, then by value
-        std::sort(keys.begin(), keys.end());
-        for (unsigned i = 0; i < 256; ++i)
-            byRarity_[i] = static_cast<std::uint8_t>(keys[i]);
-        rarityCursor_ = 0;
         used_.fill(false);
+        valuesChosen_ = 0;
         tokens_.clear();
-        marker_ = byRarity_[0];
+        marker_ = static_cast<std::uint8_t>(rarestUnused());
         used_[marker_] = true;
 
         value_.assign(page.begin(), page.end());
@@ -217,8 +210,34 @@ private:
 
     // ---- value choice
 
+    // The unused value with the smallest count (the smallest value among equals), or -1.
     int rarestUnused()
     {
+        // Small pages need only a few values: a scan each is cheapest. Pages that go on need
+        // many, so sort once; counts never change, so the order holds for the rest of the page.
+        constexpr unsigned kScansBeforeSorting = 16;
+        if (valuesChosen_ < kScansBeforeSorting) {
+            ++valuesChosen_;
+            int best = -1;
+            unsigned bestCount = ~0u;
+            for (unsigned v = 0; v < 256; ++v) {
+                if (!used_[v] && count_[v] < bestCount) {
+                    best = static_cast<int>(v);
+                    bestCount = count_[v];
+                }
+            }
+            return best;
+        }
+        if (valuesChosen_ == kScansBeforeSorting) {
+            ++valuesChosen_;
+            std::array<std::uint32_t, 256> keys;
+            for (unsigned v = 0; v < 256; ++v)
+                keys[v] = count_[v] << 8 | v; // by count, then by value
+            std::sort(keys.begin(), keys.end());
+            for (unsigned i = 0; i < 256; ++i)
+                byRarity_[i] = static_cast<std::uint8_t>(keys[i]);
+            rarityCursor_ = 0;
+        }
         while (rarityCursor_ < 256 && used_[byRarity_[rarityCursor_]])
             ++rarityCursor_;
         return rarityCursor_ < 256 ? byRarity_[rarityCursor_] : -1;
@@ -569,6 +588,7 @@ private:
     std::array<bool, 256> used_{};
     std::array<std::uint8_t, 256> byRarity_{};
     unsigned rarityCursor_ = 0;
+    unsigned valuesChosen_ = 0; // calls of rarestUnused on this page, up to the sort
     std::uint8_t marker_ = 0;
     std::vector<Token> tokens_;
 
