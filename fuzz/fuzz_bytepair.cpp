@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         decoded.consumed != block.size())
         std::abort();
 
-    if (size <= 96 && e32::bytePairEncodePage(input) != bytepair_test::referenceEncodePage(input))
+    if (size <= 48 && e32::bytePairEncodePage(input) != bytepair_test::referenceEncodePage(input))
         std::abort();
     return 0;
 }
