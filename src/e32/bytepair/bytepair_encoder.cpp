@@ -33,16 +33,17 @@
 // doubly linked list of units (a byte, or an escape), each byte value keeps the list of its units
 // in text order, and pair counts are kept up to date as units are replaced; a replacement only
 // touches its neighbours and the run of equal bytes next to it. Pairs that could ever win (count
-// at least 3) sit in buckets by count, so the best count is found at once. The order in which
-// candidates would have reached their threshold is only needed to break full ties, and is worked
-// out for the tied pairs alone by walking their first component's units.
+// at least 3) sit in buckets by count, brought up to date once per round, so the best count is
+// found at once. The order in which candidates would have reached their threshold is only needed
+// to break full ties; it is worked out for the tied pairs alone, walking the units of the rarer
+// component from the nearer end.
 #include "e32/bytepair/bytepair.h"
 #include "e32/bytepair/page_format.h"
 #include "e32/error.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace e32 {
