@@ -160,6 +160,14 @@ std::vector<EncoderCase> encoderCases()
     cases.push_back({"abab", repeat("AB", 2048)});
     cases.push_back({"abcabd", repeat("ABCABD", 600)});
     cases.push_back({"published", repeat("ABCD", 8, "XYZ")});
+    // After "AB" becomes a token, the new run of tokens must count "TT" five times, one more
+    // than the "XY" that would otherwise win on lighter components.
+    cases.push_back({"tokenRunGrows", repeat("AB", 10, "XYXYXYXY")});
+    // After "AB" becomes a token, each "AAAA" before it keeps one "AA" only, so "CD" must win.
+    Bytes runBeforePair = repeat("AAAAB", 6);
+    for (const Bytes& piece : {repeat("AB", 8), repeat("CD", 9)})
+        runBeforePair.insert(runBeforePair.end(), piece.begin(), piece.end());
+    cases.push_back({"runBeforePairShrinks", runBeforePair});
     Bytes everyValue;
     for (int round = 0; round < 16; ++round)
         for (int value = 0; value < 256; ++value)
