@@ -14,14 +14,22 @@ cmake --build build-fuzz -j "$(nproc)"
 seeds=../shared/e32-corpus
 [[ -d $seeds ]] || { echo "fuzz: no seed images at $seeds; starting from nothing"; seeds=; }
 
-for fuzzer in build-fuzz/fuzz/fuzz_*; do
+ran=0
+for fuzzer in build-fuzz/bin/fuzz_*; do
   [[ -x $fuzzer ]] || continue
   name=$(basename "$fuzzer")
   work=build-fuzz/corpus/$name
   mkdir -p "$work"
   echo "== $name for ${seconds}s"
+  status=0
   "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/ "$@" "$work" $seeds 2>&1 | tail -n 12
-  status=${PIPESTATUS[0]}
-  ((status == 0)) || { echo "fuzz: $name failed (status $status)"; exit "$status"; }
+    -artifact_prefix=build-fuzz/ "$@" "$work" $seeds > "build-fuzz/$name.log" 2>&1 || status=$?
+  if ((status != 0)); then
+    tail -n 60 "build-fuzz/$name.log"
+    echo "fuzz: $name failed (status $status); the input is in build-fuzz/"
+    exit "$status"
+  fi
+  tail -n 12 "build-fuzz/$name.log"
+  ran=$((ran + 1))
 done
+((ran > 0)) || { echo "fuzz: no fuzz targets were built"; exit 1; }
