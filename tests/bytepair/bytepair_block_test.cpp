@@ -107,6 +107,22 @@ TEST(BytePairBlock, ZerosCompressWellAndRealCodeRoundTrips)
 Bytes twoPageBlock() { return e32::bytePairEncodeBlock([] { Bytes b(4096, 0); b.insert(b.end(), {'A', 'B', 'C'}); return b; }()); }
 constexpr std::size_t kTwoPageSize = 4099;
 
+// One page of 2048 escaped marker bytes: it decodes exactly, but is stored in 4101 bytes.
+Bytes overlongPageBlock()
+{
+    Bytes page{1, 0x00, 0x01, 0x02, 0x03};
+    for (int i = 0; i < 2048; ++i)
+        page.insert(page.end(), {0x00, 0x00});
+    // Header: total size, part size 2048, one page, then that page's stored size.
+    Bytes block(12 + page.size());
+    const auto total = static_cast<std::uint32_t>(block.size());
+    const Bytes header{static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8), 0, 0, 0x00, 0x08, 0, 0, 1, 0,
+                       static_cast<std::uint8_t>(page.size()), static_cast<std::uint8_t>(page.size() >> 8)};
+    std::copy(header.begin(), header.end(), block.begin());
+    std::copy(page.begin(), page.end(), block.begin() + 12);
+    return block;
+}
+
 struct CorruptBlock {
     const char* name;
     Bytes block;
@@ -155,8 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptBlock{"EmptyPage", edited(twoPageBlock(), 12, {0, 0}), kTwoPageSize, "page 2 of 2 has a stored size of 0"},
         CorruptBlock{"PagePastEnd", truncated(twoPageBlock(), twoPageBlock().size() - 1), kTwoPageSize,
                      "page 2 of 2 runs past the end of the data"},
-        CorruptBlock{"PageSizeTooBig", edited(twoPageBlock(), 12, {0xFF, 0xFF}), kTwoPageSize,
+        CorruptBlock{"PageSizeTooBig", edited(twoPageBlock(), 12, {0x00, 0x10}), kTwoPageSize,
                      "page 2 of 2 runs past the end of the data"},
+        CorruptBlock{"PageStoredInMoreThan4097Bytes", overlongPageBlock(), 2048,
+                     "page 1 of 1 has a stored size of 4101 bytes, more than the 4097"},
         CorruptBlock{"LastPageShorterThanExpected", twoPageBlock(), kTwoPageSize + 1, "page 2 of 2 holds 3 bytes where 4"},
         CorruptBlock{"LastPageLongerThanExpected", twoPageBlock(), kTwoPageSize - 1, "page 2 of 2 holds 3 bytes where 2"}),
     [](const testing::TestParamInfo<CorruptBlock>& param) { return std::string(param.param.name); });

@@ -302,6 +302,9 @@ BytePairDecoded bytePairDecodeBlock(std::span<const std::uint8_t> input, std::si
         const PageName name{k, pageCount};
         if (size == 0)
             corrupt(name.text() + " has a stored size of 0");
+        if (size > kMaxStoredPageSize)
+            corrupt(name.text() + " has a stored size of " + std::to_string(size) + " bytes, more than the " +
+                    std::to_string(kMaxStoredPageSize) + " a page may take");
         end += size;
         if (end > input.size())
             corrupt(name.text() + " runs past the end of the data");

@@ -10,6 +10,10 @@ namespace e32::bytepair {
 // A part is cut into pages of this many bytes; only the last page of a part may be shorter.
 inline constexpr std::size_t kPageSize = 4096;
 
+// A stored page is at most a full page plus its token count byte (the raw form). The device's read
+// buffers are sized for that, so a longer page is refused even if it would decode.
+inline constexpr std::size_t kMaxStoredPageSize = kPageSize + 1;
+
 // From this many tokens on, the page lists its tokens in a 32-byte bitmap instead of triples.
 inline constexpr unsigned kBitmapTokenCount = 32;
 inline constexpr std::size_t kBitmapBytes = 32;
