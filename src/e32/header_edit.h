@@ -46,12 +46,9 @@ struct HeaderChanges {
     bool any() const;
 };
 
-// The order in which the changes are made, for the usage text and the guide. Each change sets its
-// own field, so the order only decides which message comes first.
-inline constexpr const char* kChangeOrder =
-    "UIDs, secure ID, vendor ID, capabilities, version, priority, heap, stack, flags, compression";
-
-// Makes the changes on `header` in kChangeOrder and returns notes for the user. A change this image
+// Makes the changes on `header` in this order, which the usage text and the guide document: UIDs,
+// secure ID, vendor ID, capabilities, version, priority, heap, stack, flags (each change sets its
+// own field, so the order only decides which message comes first). Returns notes for the user. A change this image
 // cannot take (a UID1 that contradicts the DLL flag, sizes out of range) throws RequestError and
 // leaves `header` unspecified. Checksums are not touched: the writer computes them.
 std::vector<std::string> applyHeaderChanges(ImageHeader& header, const HeaderChanges& changes);

@@ -30,7 +30,8 @@ struct ImageChanges {
     std::optional<Compression> compression;
 };
 
-// Makes all the changes in one rewrite (header settings in kChangeOrder, then the body's form),
+// Makes all the changes in one rewrite (header settings in the order of
+// applyHeaderChanges, then the body's form),
 // then validates the result once. Without a new form the stored body bytes are copied as they are.
 // A new form is decoded again and compared with the body before anything is returned.
 Rewritten rewriteImage(std::span<const std::uint8_t> file, const ImageChanges& changes);
