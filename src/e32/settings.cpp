@@ -1,8 +1,8 @@
 #include "e32/settings.h"
 
-#include <algorithm>
+#include "e32/text_format.h"
+
 #include <array>
-#include <cctype>
 #include <stdexcept>
 
 namespace e32 {
@@ -24,13 +24,6 @@ constexpr std::array<PriorityName, 8> kPriorities = {{
     {"realtimeserver", 4, 850, "real-time server"},
     {"supervisor", 3, 950, "supervisor"},
 }};
-
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '+' || c == '-'; }
 

@@ -8,21 +8,16 @@
 #include <vector>
 
 #include "e32/settings.h"
+#include "e32/text_format.h"
 #include "petran/numbers.h"
 
 namespace petran {
 namespace {
 
+using e32::equalsIgnoringCase;
 using e32::Paging;
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 bool startsWithDigit(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
 
