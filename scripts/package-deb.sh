@@ -34,7 +34,7 @@ fi
 # ccache's compiler links make rebuilds of the same sources quick; the package is the same.
 if [[ -d /usr/lib/ccache ]]; then
   export PATH=/usr/lib/ccache:$PATH
-  export CCACHE_BASEDIR=$work CCACHE_DIR=${CCACHE_DIR:-$root/../.ccache}
+  export CCACHE_BASEDIR=$work
 fi
 
 echo "== dpkg-buildpackage"
