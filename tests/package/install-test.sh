@@ -12,8 +12,8 @@
 # Needs root (debootstrap, chroot, mounts) and network access to a Debian mirror; without them it
 # fails and says so; it never passes without having run. QUARNEL_DEBIAN_MIRROR picks the mirror
 # (debootstrap's default otherwise). The clean root is made once per work folder and kept as a
-# tarball in build-install-test/, so a second run unpacks it instead of downloading it again;
-# QUARNEL_FRESH_ROOT=1 makes it anew.
+# tarball in build-install-test/, with the packages installed into it later, so that a second run
+# unpacks it instead of downloading it again; QUARNEL_FRESH_ROOT=1 makes it anew.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -38,7 +38,7 @@ tarball=$work/bookworm-minbase.tar
 window_title="Quarnelv3 by Tovendi"
 
 unmount_all() {
-  for m in proc dev; do
+  for m in var/cache/apt/archives proc dev; do
     if mountpoint -q "$root/$m"; then umount "$root/$m" || umount -l "$root/$m"; fi
   done
 }
@@ -48,7 +48,6 @@ remove_root() {
   [[ -d $root ]] && rm -rf --one-file-system "$root"
   return 0
 }
-trap remove_root EXIT
 
 in_root() {
   chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
@@ -66,6 +65,10 @@ snapshot() {
 }
 
 mkdir -p "$work"
+# Two runs on one root would pull it from under each other.
+exec 9>"$work/lock"
+flock -n 9 || fail "another install test is running in $work"
+trap remove_root EXIT
 remove_root
 if [[ ${QUARNEL_FRESH_ROOT:-0} == 1 || ! -f $tarball ]]; then
   step "making a clean bookworm root with debootstrap"
@@ -83,6 +86,9 @@ else
 fi
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
+# Downloaded packages are kept in the work folder, so that a second run needs no downloads.
+mkdir -p "$work/apt-archives/partial"
+mount --bind "$work/apt-archives" "$root/var/cache/apt/archives"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # No service of any package may start inside the root.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
@@ -142,8 +148,8 @@ for argument in "" /home/tester/app.exe /home/tester/notes.txt; do
       status=0
       wait $pid || status=$?
       [ $status -eq 0 ] || { echo "quarnel ended with status $status after SIGTERM" >&2; exit 1; }
-    ' || fail "quarnel ${argument:+$argument }did not show its window and end cleanly"
-  echo "quarnel ${argument:+$argument }: window shown, ended cleanly"
+    ' || fail "quarnel${argument:+ $argument} did not show its window and end cleanly"
+  echo "quarnel${argument:+ $argument}: window shown, ended cleanly"
 done
 
 step "purging the package"
