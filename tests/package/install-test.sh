@@ -9,19 +9,24 @@
 #
 #   tests/package/install-test.sh [PACKAGE.deb]     (default: out/quarnel_*.deb, newest)
 #
-# Needs root (debootstrap, chroot, mounts) and network access to a Debian mirror; without them it
-# fails and says so; it never passes without having run. QUARNEL_DEBIAN_MIRROR picks the mirror
-# (debootstrap's default otherwise). The clean root is made once per work folder and kept as a
-# tarball in build-install-test/, with the packages installed into it later, so that a second run
-# unpacks it instead of downloading it again; QUARNEL_FRESH_ROOT=1 makes it anew.
+# Needs root (debootstrap, chroot, mounts; it asks sudo when not run as root) and network access
+# to a Debian mirror; without them it fails and says so: it never passes without having run.
+# QUARNEL_DEBIAN_MIRROR picks the mirror (debootstrap's default otherwise). The clean root is made
+# once per work folder and kept as a tarball in build-install-test/, beside the packages that apt
+# downloaded into it, so that a second run needs no downloads; QUARNEL_FRESH_ROOT=1 makes the root
+# anew.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+self=$(realpath "$0")
+cd "$(dirname "$self")/../.."
 
 fail() { echo "install-test: FAILED: $*" >&2; exit 1; }
 step() { echo "== install-test: $* ($((SECONDS - started)) s)"; }
 started=$SECONDS
 
-[[ $(id -u) -eq 0 ]] || fail "needs root (debootstrap, chroot and mounts); the test did not run"
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || fail "needs root (debootstrap, chroot and mounts); the test did not run"
+  exec sudo "$BASH" "$self" "$@"
+fi
 for tool in debootstrap dpkg-deb unshare; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it); the test did not run"
 done
