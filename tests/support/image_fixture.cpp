@@ -1,26 +1,27 @@
-#include "fixture.h"
+#include "support/image_fixture.h"
 
+#include "e32/body_codec.h"
 #include "e32/byte_io.h"
 #include "e32/checksums.h"
+#include "e32/compression.h"
 #include "e32/header_builder.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 
-namespace e32::test {
+namespace quarnel::test {
 
-Fixture::Fixture()
+Fixture::Fixture(ImageKind kind)
 {
-    ImageHeader& h = header;
-    h.uid1 = 0x1000007A;
-    h.uid2 = 0x100039CE;
+    e32::ImageHeader& h = header;
+    h.uid1 = kind == ImageKind::Dll ? 0x10000079 : 0x1000007A;
+    h.uid2 = kind == ImageKind::Dll ? 0x1000008D : 0x100039CE;
     h.uid3 = 0xE0001234;
     h.signature = 0x434F5045;
     h.moduleVersion = 0x000A0000;
     h.toolsVersion = {2, 1, 596};
     h.timeLo = 0x12345678;
     h.timeHi = 0x00E0F000;
-    h.flags = 0x1200002A;
+    h.flags = 0x1200002A | (kind == ImageKind::Dll ? e32::flags::kDll : 0);
     h.codeSize = kCodeSize;
     h.dataSize = 8;
     h.heapSizeMin = 0x1000;
@@ -81,24 +82,52 @@ Fixture::Fixture()
     pokeU16(kDataRelocOffset + 18, 0x0000);
 }
 
-std::vector<std::uint8_t> Fixture::bytes() const
+namespace {
+
+std::vector<std::uint8_t> sealed(e32::ImageHeader h, std::span<const std::uint8_t> body)
 {
-    ImageHeader h = header;
-    h.uidChecksum = uidChecksum(h.uid1, h.uid2, h.uid3);
-    std::vector<std::uint8_t> out = buildHeader(h);
-    updateHeaderCrc(out);
+    h.uidChecksum = e32::uidChecksum(h.uid1, h.uid2, h.uid3);
+    std::vector<std::uint8_t> out = e32::buildHeader(h);
+    e32::updateHeaderCrc(out);
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 
+} // namespace
+
+std::vector<std::uint8_t> Fixture::bytes() const
+{
+    return sealed(header, body);
+}
+
+std::vector<std::uint8_t> Fixture::bytes(e32::Compression form) const
+{
+    e32::ImageHeader h = header;
+    h.compressionType = e32::compressionTypeValue(form);
+    const std::size_t codeSize = std::min<std::size_t>(static_cast<std::uint32_t>(h.codeSize), body.size());
+    return sealed(h, e32::encodeBody(body, codeSize, form));
+}
+
 void Fixture::pokeU32(std::uint32_t fileOffset, std::uint32_t value)
 {
-    writeU32(body, fileOffset - kCodeOffset, value);
+    e32::writeU32(body, fileOffset - kCodeOffset, value);
 }
 
 void Fixture::pokeU16(std::uint32_t fileOffset, std::uint16_t value)
 {
-    writeU16(body, fileOffset - kCodeOffset, value);
+    e32::writeU16(body, fileOffset - kCodeOffset, value);
+}
+
+std::vector<std::uint8_t> preSymbian9Image()
+{
+    // The CPU at 0x14 where a V header has its CRC, header format J, a 0x7C-byte header.
+    std::vector<std::uint8_t> file(0x7C + 64, 0);
+    e32::writeU32(file, 0x00, 0x10000079);
+    e32::writeU32(file, 0x10, 0x434F5045);
+    e32::writeU32(file, 0x14, 0x2000);
+    e32::writeU32(file, 0x2C, 0x01000003);
+    e32::writeU32(file, 0x64, 0x7C);
+    return file;
 }
 
 std::vector<std::size_t> differingOffsets(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
@@ -110,10 +139,15 @@ std::vector<std::size_t> differingOffsets(std::span<const std::uint8_t> a, std::
     return offsets;
 }
 
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
+bool changedOnlyWithin(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
+                       std::initializer_list<std::pair<std::size_t, std::size_t>> ranges)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (before.size() != after.size())
+        return false;
+    for (std::size_t at : differingOffsets(before, after))
+        if (std::none_of(ranges.begin(), ranges.end(), [at](const auto& r) { return at >= r.first && at < r.second; }))
+            return false;
+    return true;
 }
 
-} // namespace e32::test
+} // namespace quarnel::test
