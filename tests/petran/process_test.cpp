@@ -188,9 +188,14 @@ TEST_P(DamagedImageTest, IsRefusedAndLeftAsItWas)
 {
     const fs::path file = handMade(GetParam().make());
     const FileState before = snapshot(file);
-    const std::string message = file.string() + ": " + GetParam().messagePart;
-    expectRefused(petran({"-heap", "100000", "4000000", file.string()}), GetParam().status, message, file, before);
-    expectRefused(petran({"-nocompress", file.string()}), GetParam().status, message, file, before);
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-heap", "100000", "4000000"},
+                                                     std::vector<std::string>{"-nocompress"}}) {
+        std::vector<std::string> args = options;
+        args.push_back(file.string());
+        const ProcessResult result = petran(args);
+        expectRefused(result, GetParam().status, file.string() + ": ", file, before);
+        EXPECT_NE(result.err.find(GetParam().messagePart), std::string::npos) << describe(result);
+    }
     expectNoLeftovers({"image.dll"});
 }
 
@@ -217,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                              fixture.header.compressionType = e32::compressionTypeValue(Compression::Deflate);
                              return fixture.bytes();
                          },
-                         kInvalidImage, ""},
+                         kInvalidImage, "probably an uncompressed image whose header still says deflate"},
         DamagedImageCase{"LineEndingsConverted",
                          [] {
                              std::vector<std::uint8_t> converted;
