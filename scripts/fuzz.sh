@@ -19,7 +19,7 @@ cmake --build build-fuzz -j "$(nproc)"
 
 seeds=()
 corpus=${QUARNEL_CORPUS_DIR:-../shared/e32-corpus}
-if [[ -d $corpus ]] && find "$corpus" -type f ! -name MANIFEST.tsv -print -quit | grep -q .; then
+if [[ -d $corpus && -n $(find "$corpus" -type f ! -name MANIFEST.tsv -print -quit) ]]; then
   seeds=("$corpus")
 elif [[ ${CI:-} == true ]]; then
   echo "fuzz: no seed images at $corpus (missing or empty). CI needs them: set QUARNEL_CORPUS_DIR" >&2

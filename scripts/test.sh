@@ -26,7 +26,7 @@ shellcheck scripts/*.sh .ci/run
 
 echo "== real images"
 corpus=${QUARNEL_CORPUS_DIR:-$root/../shared/e32-corpus}
-if [[ -f $corpus/MANIFEST.tsv ]] && find "$corpus" -type f ! -name MANIFEST.tsv -print -quit | grep -q .; then
+if [[ -f $corpus/MANIFEST.tsv && -n $(find "$corpus" -type f ! -name MANIFEST.tsv -print -quit) ]]; then
   corpus=$(cd "$corpus" && pwd)
   echo "using the real images in $corpus"
 elif [[ ${CI:-} == true ]]; then
