@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "petran/numbers.h"
+#include "petran/quoting.h"
 
 namespace petran {
 namespace {
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
