@@ -1,5 +1,6 @@
 // The built petran, run as the desktop program runs it: exit statuses, messages on standard
-// error, and what happens to the user's file.
+// error, and what happens to the user's file. The images are made by the test fixture, so no real
+// images are needed; the real ones are tried by the library's corpus suites.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
