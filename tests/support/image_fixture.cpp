@@ -65,21 +65,17 @@ Fixture::Fixture(ImageKind kind)
     for (std::size_t i = 0; i < sizeof name; ++i)
         body[kImportOffset + 16 + i - kCodeOffset] = static_cast<std::uint8_t>(name[i]);
 
-    // Code relocations: one block for page 0 relocating code offsets 0x30 and 0x34.
-    pokeU32(kCodeRelocOffset, 12);
-    pokeU32(kCodeRelocOffset + 4, 2);
-    pokeU32(kCodeRelocOffset + 8, 0);
-    pokeU32(kCodeRelocOffset + 12, 12);
-    pokeU16(kCodeRelocOffset + 16, 0x1030);
-    pokeU16(kCodeRelocOffset + 18, 0x1034);
-
-    // Data relocations: one entry for data offset 0 and one padding entry.
-    pokeU32(kDataRelocOffset, 12);
-    pokeU32(kDataRelocOffset + 4, 1);
-    pokeU32(kDataRelocOffset + 8, 0);
-    pokeU32(kDataRelocOffset + 12, 12);
-    pokeU16(kDataRelocOffset + 16, 0x2000);
-    pokeU16(kDataRelocOffset + 18, 0x0000);
+    // Relocation sections of one block for page 0, with two entries each.
+    const auto relocations = [this](std::uint32_t at, std::uint32_t count, std::uint16_t first, std::uint16_t second) {
+        pokeU32(at, 12);
+        pokeU32(at + 4, count);
+        pokeU32(at + 8, 0);
+        pokeU32(at + 12, 12);
+        pokeU16(at + 16, first);
+        pokeU16(at + 18, second);
+    };
+    relocations(kCodeRelocOffset, 2, 0x1030, 0x1034); // code offsets 0x30 and 0x34
+    relocations(kDataRelocOffset, 1, 0x2000, 0x0000); // data offset 0, then a padding entry
 }
 
 namespace {
