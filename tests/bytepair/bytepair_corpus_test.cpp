@@ -15,7 +15,7 @@ namespace {
 
 TEST(BytePairCorpus, BlocksDecodeAndEncodeByteIdentical)
 {
-    SKIP_WITHOUT_CORPUS();
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
     const auto images = bytePairImages();
     ASSERT_TRUE(images);
     ASSERT_FALSE(images->empty()) << "the manifest lists no bytepair images";
@@ -60,7 +60,7 @@ TEST(BytePairCorpus, BlocksDecodeAndEncodeByteIdentical)
 
 TEST(BytePairCorpus, RealCodeCompressesAndRoundTrips)
 {
-    SKIP_WITHOUT_CORPUS();
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
     const auto body = uncompressedBody("elf2e32_next/libcrypto-2.4.5.sym.dll");
     ASSERT_TRUE(body) << "elf2e32_next/libcrypto-2.4.5.sym.dll is missing from the corpus";
     for (const Bytes* part : {&body->code, &body->rest}) {

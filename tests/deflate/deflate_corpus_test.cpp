@@ -48,7 +48,7 @@ Body bodyOf(const Bytes& file) {
 class DeflateCorpus : public testing::Test {
 protected:
     void SetUp() override {
-        SKIP_WITHOUT_CORPUS();
+        SKIP_OR_FAIL_WITHOUT_CORPUS();
     }
 };
 

@@ -12,3 +12,5 @@ using quarnel::test::isKnownBad;
 using quarnel::test::validVImages;
 
 } // namespace e32::test
+
+#define SKIP_WITHOUT_CORPUS() SKIP_OR_FAIL_WITHOUT_CORPUS()

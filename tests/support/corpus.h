@@ -39,11 +39,11 @@ std::optional<std::filesystem::path> corpusFile(const std::string& relativePath)
 } // namespace quarnel::test
 
 // Skips the current test when the corpus is absent, or fails it when CI requires the corpus.
-#define SKIP_WITHOUT_CORPUS()                                                                                      \
-    do {                                                                                                           \
-        if (!::quarnel::test::corpusAvailable()) {                                                                 \
-            if (::quarnel::test::corpusRequired())                                                                 \
-                GTEST_FAIL() << ::quarnel::test::corpusMissingMessage();                                           \
-            GTEST_SKIP() << ::quarnel::test::corpusMissingMessage();                                               \
-        }                                                                                                          \
+#define SKIP_OR_FAIL_WITHOUT_CORPUS()                                                                                  \
+    do {                                                                                                               \
+        if (!::quarnel::test::corpusAvailable()) {                                                                     \
+            if (::quarnel::test::corpusRequired())                                                                     \
+                GTEST_FAIL() << ::quarnel::test::corpusMissingMessage();                                               \
+            GTEST_SKIP() << ::quarnel::test::corpusMissingMessage();                                                   \
+        }                                                                                                              \
     } while (false)

@@ -51,13 +51,17 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         if (devNull < 0 || ::dup2(devNull, 0) < 0 || ::dup2(::fileno(out), 1) < 0 || ::dup2(::fileno(err), 2) < 0)
             ::_exit(121);
         if (options.addressLimit) {
-            const struct rlimit limit{*options.addressLimit, *options.addressLimit};
+            const struct rlimit limit {
+                *options.addressLimit, *options.addressLimit
+            };
             if (::setrlimit(RLIMIT_AS, &limit) != 0)
                 ::_exit(122);
         }
         if (options.fileSizeLimit) {
             // Ignored, the signal turns into a failing write instead of ending the child.
-            const struct rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            const struct rlimit limit {
+                *options.fileSizeLimit, *options.fileSizeLimit
+            };
             if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(122);
         }
