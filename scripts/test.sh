@@ -61,13 +61,13 @@ cmake --build build -j "$jobs"
 run_ctest build gcc
 
 echo "== build and test with clang, AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DQUARNEL_SANITIZE=ON \
+cmake -S . -B build-clang-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DQUARNEL_SANITIZE=ON \
   -DQUARNEL_WERROR=ON -DQUARNEL_CORPUS_DIR="$corpus" "${launcher[@]}"
-cmake --build build-asan -j "$jobs"
+cmake --build build-clang-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
-run_ctest build-asan clang-asan
+run_ctest build-clang-asan clang-asan
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 echo "== fuzzers, short runs"
