@@ -266,9 +266,8 @@ TEST_F(PetranTest, AFileOver64MiBIsRefusedBeforeItIsRead)
     const FileState before = snapshot(file);
     // A limit on the address space far below the file's size shows it is never read whole.
     ProcessOptions options;
-#if !defined(__SANITIZE_ADDRESS__)
-    options.addressLimit = 512u * 1024u * 1024u;
-#endif
+    if (!kAddressSanitizer)
+        options.addressLimit = 512u * 1024u * 1024u;
     expectRefused(petran({"-heap", "100000", "4000000", file.string()}, options), kFileError, "too large", file, before);
 }
 
@@ -325,9 +324,8 @@ TEST_F(PetranTest, AWriteThatFailsHalfWayRemovesTheNewFile)
 
 TEST_F(PetranTest, RunningOutOfMemoryIsAMessageAndAStatus)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit this test sets";
-#else
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit this test sets";
     // Under the size bound, but more than the address space the child may use.
     const fs::path file = folder / "large.dll";
     writeBytes(file, kNotAnImage);
@@ -337,7 +335,6 @@ TEST_F(PetranTest, RunningOutOfMemoryIsAMessageAndAStatus)
     options.addressLimit = 40u * 1024u * 1024u;
     expectRefused(petran({"-heap", "100000", "4000000", file.string()}, options), kInternalError, "out of memory", file,
                   before);
-#endif
 }
 
 // ---- Successful rewrites -------------------------------------------------------------------------

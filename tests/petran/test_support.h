@@ -13,6 +13,7 @@ using quarnel::test::FileState;
 using quarnel::test::Fixture;
 using quarnel::test::ImageKind;
 using quarnel::test::isLater;
+using quarnel::test::kAddressSanitizer;
 using quarnel::test::kNobody;
 using quarnel::test::ProcessOptions;
 using quarnel::test::ProcessResult;

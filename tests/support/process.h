@@ -29,6 +29,16 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 // The status, the signal and both outputs, for a failure message.
 std::string describe(const ProcessResult& result);
 
+// AddressSanitizer reserves far more address space than a child limited by addressLimit gets.
+// gcc says so with __SANITIZE_ADDRESS__, clang (before 15) only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // The unprivileged user for tests that need permission bits to count (root ignores them).
 inline constexpr uid_t kNobody = 65534;
 
