@@ -1,4 +1,5 @@
 // Bytepair encoding and decoding of both blocks of the largest corpus image's body.
+#include "e32/byte_io.h"
 #include "e32/bytepair/bytepair.h"
 
 #include <benchmark/benchmark.h>
@@ -29,12 +30,8 @@ const Parts& libcryptoParts()
         const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (file.size() < 0x80)
             return p;
-        const auto u32At = [&](std::size_t at) {
-            return static_cast<std::size_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 |
-                                            static_cast<std::uint32_t>(file[at + 3]) << 24);
-        };
-        const std::size_t codeOffset = u32At(0x64);
-        const std::size_t codeSize = u32At(0x30);
+        const std::size_t codeOffset = e32::readU32(file, 0x64);
+        const std::size_t codeSize = e32::readU32(file, 0x30);
         if (codeOffset > file.size() || codeSize > file.size() - codeOffset)
             return p;
         const auto codeStart = file.begin() + static_cast<std::ptrdiff_t>(codeOffset);

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the bytepair decoders (as a block, as a page, and as the blocks of an
 // image when the input looks like one) and round-trips the input through the encoder. Small
 // inputs are also encoded by the plain reference encoder, which must agree byte for byte.
+#include "e32/byte_io.h"
 #include "e32/bytepair/bytepair.h"
 #include "e32/error.h"
 
@@ -10,12 +11,6 @@
 #include <span>
 
 namespace {
-
-std::uint32_t u32At(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
 
 template <typename Decode>
 void tolerateCorruption(Decode decode)
@@ -30,11 +25,11 @@ void tolerateCorruption(Decode decode)
 void decodeAsImage(std::span<const std::uint8_t> input)
 {
     constexpr std::uint32_t kBytePair = 0x102822AA;
-    if (input.size() < 0x80 || u32At(input, 0x1C) != kBytePair)
+    if (input.size() < 0x80 || e32::readU32(input, 0x1C) != kBytePair)
         return;
-    const std::size_t codeOffset = u32At(input, 0x64);
-    const std::size_t codeSize = u32At(input, 0x30);
-    const std::size_t bodySize = u32At(input, 0x7C);
+    const std::size_t codeOffset = e32::readU32(input, 0x64);
+    const std::size_t codeSize = e32::readU32(input, 0x30);
+    const std::size_t bodySize = e32::readU32(input, 0x7C);
     constexpr std::size_t kLimit = 16 << 20;
     if (codeOffset > input.size() || codeSize > bodySize || bodySize > kLimit)
         return;

@@ -11,6 +11,7 @@
 #include <vector>
 #include <span>
 
+#include "e32/byte_io.h"
 #include "e32/deflate/deflate.h"
 #include "e32/error.h"
 
@@ -18,20 +19,16 @@ namespace {
 
 constexpr std::size_t kMaxExpectedSize = std::size_t{1} << 16;
 
-std::uint32_t u32At(const std::uint8_t* p) {
-    return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
-
 bool looksLikeImage(std::span<const std::uint8_t> input) {
-    return input.size() >= 0x9C && u32At(input.data() + 0x10) == 0x434F5045; // "EPOC"
+    return input.size() >= 0x9C && e32::readU32(input, 0x10) == 0x434F5045; // "EPOC"
 }
 
 void decodeAnything(std::span<const std::uint8_t> input) {
     std::span<const std::uint8_t> stream;
     std::size_t expected = 0;
     if (looksLikeImage(input)) {
-        const std::uint32_t codeOffset = u32At(input.data() + 0x64);
-        expected = u32At(input.data() + 0x7C);
+        const std::uint32_t codeOffset = e32::readU32(input, 0x64);
+        expected = e32::readU32(input, 0x7C);
         if (codeOffset > input.size() || expected > kMaxExpectedSize)
             return;
         stream = input.subspan(codeOffset);

@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev clang libclang-rt-14-dev
   # headless GUI tests and screenshots
   xvfb xauth xdotool imagemagick
+  # faster rebuilds, and the check of the shell scripts
+  ccache shellcheck
   # resource generators
   python3
   # the Debian package, its checks and its install test

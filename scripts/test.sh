@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test:
-#   1. the normal build, all tests (GUI tests on a virtual X display);
-#   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. a short run of every fuzzer, seeded with the real images beside the project;
+#   0. shellcheck on the scripts, and a look for the real images the corpus suites use;
+#   1. the normal build (gcc, warnings as errors), all tests (GUI tests on a virtual X display);
+#   2. the same tests built with clang, AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. a short run of every fuzzer, seeded with the real images;
 #   4. the Debian package: built and checked, then installed into a clean Debian root.
+# The last line counts what happened: passed, failed and skipped tests, a skip never counted as
+# passed. The real images come from QUARNEL_CORPUS_DIR, by default ../shared/e32-corpus beside
+# the project. Without them only the corpus suites skip; under CI (CI=true) that is a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,38 +17,84 @@ jobs=$(nproc)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+echo "== shellcheck"
+shellcheck scripts/*.sh .ci/run
+
+echo "== real images"
+corpus=${QUARNEL_CORPUS_DIR:-$root/../shared/e32-corpus}
+if [[ -f $corpus/MANIFEST.tsv && -n $(find "$corpus" -type f ! -name MANIFEST.tsv -print -quit) ]]; then
+  corpus=$(cd "$corpus" && pwd)
+  echo "using the real images in $corpus"
+elif [[ ${CI:-} == true ]]; then
+  echo "test: no real images at $corpus (missing or empty). CI needs them: set QUARNEL_CORPUS_DIR" >&2
+  exit 1
+else
+  cat >&2 <<EOF
+************************************************************************************************
+  WARNING: no real images at $corpus (missing or empty).
+  The corpus suites will be SKIPPED: byte identity with the SDK tools and real-world images are
+  not checked. Set QUARNEL_CORPUS_DIR, or put the shared e32-corpus folder beside the project.
+************************************************************************************************
+EOF
+fi
+export QUARNEL_CORPUS_DIR=$corpus
+
+failures=0
 run_ctest() { # build-dir log-name
+  local status=0
   xvfb-run -a -s "-screen 0 1024x768x24" \
-    ctest --test-dir "$1" --output-on-failure -j "$jobs" 2>&1 | tee "$logs/$2"
-  return "${PIPESTATUS[0]}"
+    ctest --test-dir "$1" --output-on-failure -j "$jobs" --output-junit "$logs/$2.xml" || status=$?
+  if ((status != 0)); then
+    echo "test: the $2 run failed (ctest status $status)"
+    failures=$((failures + 1))
+  fi
 }
 
-echo "== build and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== build and test (gcc)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_WERROR=ON \
+  -DQUARNEL_CORPUS_DIR="$corpus" "${launcher[@]}"
 cmake --build build -j "$jobs"
-run_ctest build plain
+run_ctest build gcc
 
-echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON
-cmake --build build-asan -j "$jobs"
+echo "== build and test with clang, AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-clang-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DQUARNEL_SANITIZE=ON \
+  -DQUARNEL_WERROR=ON -DQUARNEL_CORPUS_DIR="$corpus" "${launcher[@]}"
+cmake --build build-clang-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
-run_ctest build-asan asan
+run_ctest build-clang-asan clang-asan
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 echo "== fuzzers, short runs"
-bash scripts/fuzz.sh 20
+fuzz_status=0
+bash scripts/fuzz.sh 20 || fuzz_status=$?
 
 echo "== Debian package: build, lintian and validators, install test in a clean bookworm root"
 # Needs root and network access to a Debian mirror (debootstrap); without them this step fails
 # and says why: it is never skipped.
-bash scripts/package-deb.sh
-bash tests/package/install-test.sh
+package_status=0
+{ bash scripts/package-deb.sh && bash tests/package/install-test.sh; } || package_status=$?
 
-total=0
-for log in "$logs"/*; do
-  n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
-  total=$((total + ${n:-0}))
+# Counted from CTest's JUnit reports, not its summary (which counts skips as passed and a missing
+# program as skipped): status="run" passed; a GoogleTest skip is "notrun" with the skip marker;
+# every other test failed, whatever kept it from passing.
+passed=0 failed=0 skipped=0
+for report in "$logs"/*.xml; do
+  [[ -e $report ]] || continue
+  cases=$(grep -c '<testcase ' "$report" || true)
+  ok=$(grep -c 'status="run"' "$report" || true)
+  skip=$(grep -Ec '<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"|status="disabled"' "$report" || true)
+  passed=$((passed + ok))
+  skipped=$((skipped + skip))
+  failed=$((failed + cases - ok - skip))
 done
-echo "ctest: $total passed, 0 failed"
+((fuzz_status == 0)) || echo "test: the fuzzers failed (status $fuzz_status)"
+((package_status == 0)) || echo "test: the Debian package step failed (status $package_status)"
+echo "ctest: $passed passed, $failed failed, $skipped skipped"
+((failures == 0 && failed == 0 && fuzz_status == 0 && package_status == 0))

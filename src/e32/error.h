@@ -31,4 +31,10 @@ public:
     using Error::Error;
 };
 
+// For the checks that refuse a malformed file with a message.
+[[noreturn]] inline void fail(const std::string& message)
+{
+    throw FormatError(message);
+}
+
 } // namespace e32

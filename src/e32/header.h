@@ -31,6 +31,12 @@ inline constexpr std::uint32_t kImportFormatMask = 0xF0000000;
 inline constexpr unsigned kImportFormatShift = 28;
 } // namespace flags
 
+// The header format an iFlags value declares.
+inline constexpr std::uint32_t headerFormatOf(std::uint32_t flagsValue)
+{
+    return (flagsValue & flags::kHeaderFormatMask) >> flags::kHeaderFormatShift;
+}
+
 inline constexpr std::uint32_t kHeaderFormatV = 2;
 inline constexpr std::uint32_t kHeaderFormatJ = 1;
 inline constexpr std::uint32_t kHeaderFormatOriginal = 0;
@@ -101,7 +107,7 @@ struct ImageHeader {
     // Bytes from the export description to the end of the header (iCodeOffset), verbatim.
     std::vector<std::uint8_t> exportDescArea;
 
-    std::uint32_t headerFormat() const { return (flags & flags::kHeaderFormatMask) >> flags::kHeaderFormatShift; }
+    std::uint32_t headerFormat() const { return headerFormatOf(flags); }
     std::uint32_t importFormat() const { return (flags & flags::kImportFormatMask) >> flags::kImportFormatShift; }
     bool isDll() const { return (flags & flags::kDll) != 0; }
     bool isCompressed() const { return compressionType != 0; }

@@ -106,7 +106,7 @@ std::string flagsText(std::uint32_t value)
     static const std::array<const char*, 4> kFloatingPoint = {"", ", VFPv2", ", VFPv3", ", VFPv3-D16"};
     const std::uint32_t fp = (value & flags::kFloatingPointMask) >> flags::kFloatingPointShift;
     text += fp < kFloatingPoint.size() ? kFloatingPoint[fp] : ", floating point " + std::to_string(fp);
-    const std::uint32_t format = (value & flags::kHeaderFormatMask) >> flags::kHeaderFormatShift;
+    const std::uint32_t format = headerFormatOf(value);
     text += format == kHeaderFormatV ? ", header V" : ", header format " + std::to_string(format);
     static const std::array<const char*, 3> kImportFormats = {", PE imports", ", ELF imports", ", PE2 imports"};
     const std::uint32_t imports = (value & flags::kImportFormatMask) >> flags::kImportFormatShift;
@@ -287,8 +287,7 @@ Dump dumpImage(std::span<const std::uint8_t> file, const DumpSections& sections)
     FieldWriter w;
     const bool looksLikeV = file.size() >= L::kMinHeaderSize && file.size() <= kMaxImageFileSize &&
                             readU32(file, L::kSignature) == L::kSignatureEpoc &&
-                            ((readU32(file, L::kFlags) & flags::kHeaderFormatMask) >> flags::kHeaderFormatShift) ==
-                                kHeaderFormatV;
+                            headerFormatOf(readU32(file, L::kFlags)) == kHeaderFormatV;
     if (sections.header) {
         w.line("File size", std::to_string(file.size()) + " bytes");
         if (looksLikeV) {

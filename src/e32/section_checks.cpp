@@ -10,11 +10,6 @@
 namespace e32 {
 namespace {
 
-[[noreturn]] void fail(const std::string& message)
-{
-    throw FormatError(message);
-}
-
 // Sizes of the sections whose own headers give them.
 struct SectionExtent {
     const char* name;
@@ -43,7 +38,9 @@ private:
     std::span<const std::uint8_t> body_;
 };
 
-// Item 22 for one relocation section; returns its extent.
+// A relocation section lies inside the body, its size is a multiple of 4, its blocks are for
+// 4 KiB-aligned pages and relocate known entry types at aligned offsets inside the part they
+// apply to, and it holds as many relocations as it declares. Returns its extent.
 SectionExtent checkRelocations(const char* name, std::uint32_t offset, std::uint64_t relocatedSize, bool arm,
                                const BodyView& view)
 {
@@ -93,7 +90,8 @@ SectionExtent checkRelocations(const char* name, std::uint32_t offset, std::uint
     return {name, offset, std::uint64_t{offset} + 8 + size};
 }
 
-// Item 23; returns the import section's extent.
+// The import section holds one block per imported DLL, each naming a DLL inside the section and
+// importing into the code; the import address table fits the code. Returns its extent.
 SectionExtent checkImports(const ImageHeader& h, const BodyView& view)
 {
     const std::string what = "The import section (at " + hex(h.importOffset) + ")";
@@ -148,7 +146,7 @@ SectionExtent checkImports(const ImageHeader& h, const BodyView& view)
     return {"import section", h.importOffset, std::uint64_t{h.importOffset} + size};
 }
 
-// Item 24.
+// Sections should follow one another without overlapping; otherwise only a warning.
 void warnOfSectionOrder(const std::vector<SectionExtent>& sections, std::vector<std::string>& warnings)
 {
     for (std::size_t i = 1; i < sections.size(); ++i) {
@@ -160,8 +158,8 @@ void warnOfSectionOrder(const std::vector<SectionExtent>& sections, std::vector<
     }
 }
 
-// Item 25: entries of the export directory should point at code or data; absent ones hold the
-// entry point address.
+// Export entries should point at code or data, and absent ones hold the entry point address;
+// otherwise only a warning.
 void warnOfExportEntries(const ImageHeader& h, const BodyView& view, std::vector<std::string>& warnings)
 {
     if (h.exportDirCount <= 0)

@@ -14,11 +14,6 @@ namespace {
 
 namespace L = layout;
 
-[[noreturn]] void fail(const std::string& message)
-{
-    throw FormatError(message);
-}
-
 std::uint64_t align4(std::uint64_t value)
 {
     return (value + 3) & ~std::uint64_t{3};
@@ -29,14 +24,15 @@ bool isEka1Cpu(std::uint32_t value)
     return value == cpu::kX86 || value == cpu::kArmV4 || value == cpu::kMCore;
 }
 
-// Items 1 and 2: is this an image at all, and of the one header format we handle.
+// The "EPOC" signature must be there, the header format must be V (an EKA1 image is told apart
+// as unsupported), and the file must hold at least a whole V header.
 void checkSignatureAndFormat(std::span<const std::uint8_t> file)
 {
     if (file.size() < L::kSignature + 4 || readU32(file, L::kSignature) != L::kSignatureEpoc)
         fail("The file is not an E32 image: the \"EPOC\" signature at offset 0x10 is missing.");
     // An old image can be shorter than a V header, so recognise it before the length rule.
     if (file.size() >= L::kEka1HeaderSize) {
-        const std::uint32_t format = (readU32(file, L::kFlags) & flags::kHeaderFormatMask) >> flags::kHeaderFormatShift;
+        const std::uint32_t format = headerFormatOf(readU32(file, L::kFlags));
         if (format == kHeaderFormatOriginal || format == kHeaderFormatJ) {
             if (isEka1Cpu(readU32(file, L::kEka1Cpu)) && readU32(file, L::kCodeOffset) == L::kEka1HeaderSize)
                 throw UnsupportedError("This is a pre-Symbian-9 (EKA1) image (header format " +
@@ -53,7 +49,7 @@ void checkSignatureAndFormat(std::span<const std::uint8_t> file)
              " bytes; a header alone takes 156).");
 }
 
-// Item 3.
+// The header (iCodeOffset bytes) is 0x9C to 0x209C bytes long and lies inside the file.
 void checkHeaderSize(std::span<const std::uint8_t> file)
 {
     const std::uint32_t codeOffset = readU32(file, L::kCodeOffset);
@@ -64,7 +60,7 @@ void checkHeaderSize(std::span<const std::uint8_t> file)
              std::to_string(file.size()) + " bytes): the file is truncated.");
 }
 
-// Item 4.
+// The UID checksum matches the three UIDs and the header CRC matches the header bytes.
 void checkChecksums(const ImageHeader& h, std::span<const std::uint8_t> file)
 {
     const std::uint32_t uidSum = uidChecksum(h.uid1, h.uid2, h.uid3);
@@ -77,7 +73,8 @@ void checkChecksums(const ImageHeader& h, std::span<const std::uint8_t> file)
              "): the header is damaged.");
 }
 
-// Item 7: the size of the uncompressed image every offset refers to.
+// The size of the uncompressed image every offset refers to: the file itself when uncompressed,
+// else header plus iUncompressedSize, which must stay within what the loader accepts.
 std::uint64_t uncompressedImageSize(const ImageHeader& h, std::span<const std::uint8_t> file,
                                     std::vector<std::string>& warnings)
 {
@@ -104,7 +101,7 @@ std::uint64_t uncompressedImageSize(const ImageHeader& h, std::span<const std::u
     return declared;
 }
 
-// Item 8.
+// UID1 says EXE or DLL, and the DLL flag agrees with it.
 void checkImageKind(const ImageHeader& h)
 {
     if (h.uid1 != L::kUid1Dll && h.uid1 != L::kUid1Exe)
@@ -114,7 +111,7 @@ void checkImageKind(const ImageHeader& h)
              (h.isDll() ? "DLL" : "EXE") + ".");
 }
 
-// Item 9.
+// An ARM image uses the EKA2 entry point and the EABI, an x86 one neither; the import format is known.
 void checkCpuConventions(const ImageHeader& h)
 {
     const std::uint32_t entryType = h.flags & flags::kEntryPointTypeMask;
@@ -133,7 +130,7 @@ void checkCpuConventions(const ImageHeader& h)
         fail("The import format in the flags (" + std::to_string(h.importFormat()) + ") is unknown.");
 }
 
-// Item 10.
+// Heap, stack and zero-initialised data sizes are not negative, and the heap maximum is not below its minimum.
 void checkHeapAndStack(const ImageHeader& h)
 {
     if (h.heapSizeMin < 0)
@@ -147,7 +144,7 @@ void checkHeapAndStack(const ImageHeader& h)
         fail("The zero-initialised data size (iBssSize " + std::to_string(h.bssSize) + ") is negative.");
 }
 
-// Item 11.
+// The entry point lies inside the code (ARM: 4-byte aligned), and both load addresses are 4-byte aligned.
 void checkEntryPointAndBases(const ImageHeader& h)
 {
     if (std::int64_t{h.entryPoint} + 16 > std::int64_t{h.codeSize})
@@ -161,7 +158,7 @@ void checkEntryPointAndBases(const ImageHeader& h)
         fail("The data address (iDataBase " + hex32(h.dataBase) + ") is not a multiple of 4.");
 }
 
-// Item 12.
+// The count of imported DLLs is not negative, and an image that imports has an import section.
 void checkImportCount(const ImageHeader& h)
 {
     if (h.dllRefTableCount < 0)
@@ -178,7 +175,7 @@ struct Bounds {
     bool arm;
 };
 
-// Item 13.
+// The code fits inside the uncompressed image.
 void checkCodePart(const ImageHeader& h, const Bounds& b)
 {
     if (h.codeSize < 0 || b.codeEnd > b.imageSize)
@@ -186,7 +183,7 @@ void checkCodePart(const ImageHeader& h, const Bounds& b)
              ") does not fit inside the image (" + std::to_string(b.imageSize) + " bytes).");
 }
 
-// Item 14.
+// Data lies after the code and inside the image (ARM: aligned), and data plus bss stay below 0x7FFF0000.
 void checkDataSection(const ImageHeader& h, const Bounds& b)
 {
     if (h.dataOffset == 0) {
@@ -208,7 +205,7 @@ void checkDataSection(const ImageHeader& h, const Bounds& b)
              std::to_string(std::int64_t{h.dataSize} + std::int64_t{h.bssSize}) + " bytes) are too large.");
 }
 
-// Item 15.
+// The export directory (with its name slot in front when named) lies inside the code, 4-byte aligned.
 void checkExportDirectory(const ImageHeader& h, const Bounds& b)
 {
     if (h.exportDirCount < 0 || h.exportDirCount > 65535)
@@ -226,7 +223,7 @@ void checkExportDirectory(const ImageHeader& h, const Bounds& b)
         fail("The export directory (at " + hex(h.exportDirOffset) + ") is not 4-byte aligned.");
 }
 
-// Item 16.
+// The text part is no larger than the code.
 void checkTextSize(const ImageHeader& h)
 {
     if (h.textSize < 0 || h.textSize > h.codeSize)
@@ -234,7 +231,7 @@ void checkTextSize(const ImageHeader& h)
              std::to_string(h.codeSize) + ").");
 }
 
-// Item 17.
+// An optional section starts after the code, leaves room for its own header, and (ARM) is aligned.
 void checkSectionStart(const char* what, std::uint32_t offset, std::uint64_t headerBytes, const Bounds& b)
 {
     if (offset == 0)
@@ -247,14 +244,15 @@ void checkSectionStart(const char* what, std::uint32_t offset, std::uint64_t hea
         fail(std::string("The ") + what + " (at " + hex(offset) + ") is not 4-byte aligned.");
 }
 
-// Item 18.
+// An exception descriptor marked present (low bit set) points inside the code.
 void checkExceptionDescriptor(const ImageHeader& h)
 {
     if ((h.exceptionDescriptor & 1) != 0 && h.exceptionDescriptor >= static_cast<std::uint32_t>(h.codeSize))
         fail("The exception descriptor (" + hex(h.exceptionDescriptor) + ") is not inside the code.");
 }
 
-// Item 19.
+// The header size follows from the export description size, and a bitmap description has exactly
+// the bytes its export count (and, when sparse, its index) calls for.
 void checkExportDescription(const ImageHeader& h)
 {
     const std::uint64_t expectedHeaderSize = 0x98 + align4(std::uint64_t{h.exportDescSize} + 3);

@@ -1,5 +1,7 @@
 #include "petran/atomic_file.h"
 
+#include "petran/quoting.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -11,7 +13,6 @@
 namespace petran {
 namespace {
 
-std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 std::string reason(int error) { return std::strerror(error); }
 
 // Closes a descriptor when it goes out of scope.

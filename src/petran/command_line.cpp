@@ -10,14 +10,13 @@
 #include "e32/settings.h"
 #include "e32/text_format.h"
 #include "petran/numbers.h"
+#include "petran/quoting.h"
 
 namespace petran {
 namespace {
 
 using e32::equalsIgnoringCase;
 using e32::Paging;
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 bool startsWithDigit(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
 

@@ -1,4 +1,5 @@
 // Whole blocks: header fields, page splitting, edge-sized parts and corrupt blocks.
+#include "e32/byte_io.h"
 #include "e32/bytepair/bytepair.h"
 #include "e32/error.h"
 #include "test_data.h"
@@ -10,12 +11,6 @@
 
 namespace bytepair_test {
 namespace {
-
-std::uint32_t u32At(const Bytes& bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
-}
-std::size_t u16At(const Bytes& bytes, std::size_t at) { return static_cast<std::size_t>(bytes[at] | bytes[at + 1] << 8); }
 
 TEST(BytePairBlock, EncodesPublishedExampleExactly)
 {
@@ -54,12 +49,12 @@ TEST_P(BytePairEdgePart, RoundTripsWithCorrectHeader)
     Bytes block = e32::bytePairEncodeBlock(c.part);
     const std::size_t pages = (c.part.size() + 4095) / 4096;
     ASSERT_GE(block.size(), 10 + 2 * pages);
-    EXPECT_EQ(u32At(block, 0), block.size());
-    EXPECT_EQ(u32At(block, 4), c.part.size());
-    EXPECT_EQ(u16At(block, 8), pages);
+    EXPECT_EQ(e32::readU32(block, 0), block.size());
+    EXPECT_EQ(e32::readU32(block, 4), c.part.size());
+    EXPECT_EQ(e32::readU16(block, 8), pages);
     std::size_t stored = 0;
     for (std::size_t k = 0; k < pages; ++k) {
-        const std::size_t size = u16At(block, 10 + 2 * k);
+        const std::size_t size = e32::readU16(block, 10 + 2 * k);
         const std::size_t plain = std::min<std::size_t>(4096, c.part.size() - k * 4096);
         EXPECT_LE(size, plain + 1) << "page " << k;
         if (c.incompressible) {
@@ -87,20 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Table, BytePairEdgePart,
                                          EdgePart{"EveryByteValue", everyByteValue(), true}),
                          [](const testing::TestParamInfo<EdgePart>& param) { return std::string(param.param.name); });
 
-TEST(BytePairBlock, ZerosCompressWellAndRealCodeRoundTrips)
+TEST(BytePairBlock, ZerosCompressWell)
 {
     EXPECT_LT(e32::bytePairEncodeBlock(Bytes(4097, 0)).size(), 100u);
-
-    const auto body = uncompressedBody("elf2e32_next/libcrypto-2.4.5.sym.dll");
-    if (!body)
-        GTEST_SKIP() << "corpus image elf2e32_next/libcrypto-2.4.5.sym.dll not found under " << corpusDir();
-    for (const Bytes* part : {&body->code, &body->rest}) {
-        const Bytes block = e32::bytePairEncodeBlock(*part);
-        EXPECT_LT(block.size(), part->size());
-        const auto decoded = e32::bytePairDecodeBlock(block, part->size());
-        EXPECT_EQ(decoded.data, *part);
-        EXPECT_EQ(decoded.consumed, block.size());
-    }
 }
 
 // Two pages: 4096 zeros then "ABC".
@@ -184,7 +168,7 @@ TEST(BytePairBlock, StoredSizeShorterThanPageIsRefused)
     // The first page is stored with tokens; claiming one byte less leaves its last code byte to
     // the next page, so neither decodes to its target.
     Bytes block = twoPageBlock();
-    const std::size_t first = u16At(block, 10);
+    const std::size_t first = e32::readU16(block, 10);
     ASSERT_GT(first, 2u);
     block[10] = static_cast<std::uint8_t>(first - 1);
     block[11] = static_cast<std::uint8_t>((first - 1) >> 8);

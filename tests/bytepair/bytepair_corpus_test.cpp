@@ -2,6 +2,7 @@
 // end of the file, and encode again to exactly the bytes the SDK tools wrote.
 #include "e32/bytepair/bytepair.h"
 #include "e32/error.h"
+#include "support/corpus.h"
 #include "test_data.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@ namespace {
 
 TEST(BytePairCorpus, BlocksDecodeAndEncodeByteIdentical)
 {
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
     const auto images = bytePairImages();
-    if (!images)
-        GTEST_SKIP() << "no corpus at " << corpusDir() << " (MANIFEST.tsv missing)";
+    ASSERT_TRUE(images);
     ASSERT_FALSE(images->empty()) << "the manifest lists no bytepair images";
 
     std::size_t identical = 0;
@@ -55,6 +56,20 @@ TEST(BytePairCorpus, BlocksDecodeAndEncodeByteIdentical)
               << " corpus images decoded and re-encoded byte-identical\n";
     RecordProperty("ByteIdentical", static_cast<int>(identical));
     EXPECT_EQ(identical, images->size());
+}
+
+TEST(BytePairCorpus, RealCodeCompressesAndRoundTrips)
+{
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
+    const auto body = uncompressedBody("elf2e32_next/libcrypto-2.4.5.sym.dll");
+    ASSERT_TRUE(body) << "elf2e32_next/libcrypto-2.4.5.sym.dll is missing from the corpus";
+    for (const Bytes* part : {&body->code, &body->rest}) {
+        const Bytes block = e32::bytePairEncodeBlock(*part);
+        EXPECT_LT(block.size(), part->size());
+        const auto decoded = e32::bytePairDecodeBlock(block, part->size());
+        EXPECT_EQ(decoded.data, *part);
+        EXPECT_EQ(decoded.consumed, block.size());
+    }
 }
 
 } // namespace

@@ -1,58 +1,39 @@
 #include "test_data.h"
 
-#include <fstream>
-#include <iterator>
+#include "e32/byte_io.h"
+#include "support/corpus.h"
+#include "support/files.h"
+
 #include <random>
 #include <sstream>
 
 namespace bytepair_test {
-namespace {
 
-std::uint32_t u32At(const Bytes& bytes, std::size_t at)
+std::filesystem::path corpusDir()
 {
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    return quarnel::test::corpusDir();
 }
-
-std::vector<std::string> splitTabs(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, '\t'))
-        fields.push_back(field);
-    return fields;
-}
-
-} // namespace
-
-std::filesystem::path corpusDir() { return QUARNEL_CORPUS_DIR; }
 
 Bytes readFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return quarnel::test::readBytes(path);
 }
 
 std::optional<std::vector<BytePairImage>> bytePairImages()
 {
-    std::ifstream manifest(corpusDir() / "MANIFEST.tsv");
-    if (!manifest)
+    if (!quarnel::test::corpusAvailable())
         return std::nullopt;
     std::vector<BytePairImage> images;
-    std::string line;
-    std::getline(manifest, line); // column names
-    while (std::getline(manifest, line)) {
-        const auto fields = splitTabs(line);
-        if (fields.size() < 12 || fields[10] != "bytepair" || fields[11] != "2")
+    for (const quarnel::test::CorpusEntry& entry : quarnel::test::corpusEntries()) {
+        if (entry.compression != "bytepair" || entry.headerFormat != 2)
             continue;
         BytePairImage image;
-        image.name = fields[0];
-        image.file = readFile(corpusDir() / fields[0]);
+        image.name = entry.file;
+        image.file = readFile(entry.path());
         if (image.file.size() >= 0x80) {
-            image.codeSize = u32At(image.file, 0x30);
-            image.codeOffset = u32At(image.file, 0x64);
-            image.uncompressedSize = u32At(image.file, 0x7C);
+            image.codeSize = e32::readU32(image.file, 0x30);
+            image.codeOffset = e32::readU32(image.file, 0x64);
+            image.uncompressedSize = e32::readU32(image.file, 0x7C);
         }
         images.push_back(std::move(image));
     }
@@ -61,11 +42,14 @@ std::optional<std::vector<BytePairImage>> bytePairImages()
 
 std::optional<Body> uncompressedBody(const std::string& relativePath)
 {
-    const Bytes file = readFile(corpusDir() / relativePath);
+    const auto path = quarnel::test::corpusFile(relativePath);
+    if (!path)
+        return std::nullopt;
+    const Bytes file = readFile(*path);
     if (file.size() < 0x80)
         return std::nullopt;
-    const std::size_t codeOffset = u32At(file, 0x64);
-    const std::size_t codeSize = u32At(file, 0x30);
+    const std::size_t codeOffset = e32::readU32(file, 0x64);
+    const std::size_t codeSize = e32::readU32(file, 0x30);
     if (codeOffset > file.size() || codeSize > file.size() - codeOffset)
         return std::nullopt;
     Body body;

@@ -4,51 +4,33 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e32/byte_io.h"
 #include "e32/deflate/deflate.h"
 #include "e32/error.h"
+#include "support/corpus.h"
+#include "support/files.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const fs::path kCorpus = QUARNEL_CORPUS_DIR;
+using quarnel::test::corpusDir;
+using quarnel::test::readBytes;
 
 // A decompressed image whose header still says deflate.
 const std::string kMislabelled = "eka2l1/nokiaDefaltedTemp.seg";
 
-Bytes readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-std::uint32_t u32At(const Bytes& b, std::size_t offset) {
-    return b[offset] | (std::uint32_t{b[offset + 1]} << 8) | (std::uint32_t{b[offset + 2]} << 16) |
-           (std::uint32_t{b[offset + 3]} << 24);
-}
-
 // The corpus's deflate images with a V header, by their MANIFEST names.
 std::vector<std::string> deflateImages() {
-    std::ifstream manifest(kCorpus / "MANIFEST.tsv");
     std::vector<std::string> names;
-    std::string line;
-    std::getline(manifest, line); // column titles
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> columns;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');)
-            columns.push_back(field);
-        if (columns.size() > 11 && columns[10] == "deflate" && columns[11] == "2")
-            names.push_back(columns[0]);
-    }
+    for (const quarnel::test::CorpusEntry& entry : quarnel::test::corpusEntries())
+        if (entry.compression == "deflate" && entry.headerFormat == 2)
+            names.push_back(entry.file);
     return names;
 }
 
@@ -58,16 +40,15 @@ struct Body {
 };
 
 Body bodyOf(const Bytes& file) {
-    const std::uint32_t codeOffset = u32At(file, 0x64);
+    const std::uint32_t codeOffset = e32::readU32(file, 0x64);
     EXPECT_LE(codeOffset, file.size());
-    return {Bytes(file.begin() + codeOffset, file.end()), u32At(file, 0x7C)};
+    return {Bytes(file.begin() + codeOffset, file.end()), e32::readU32(file, 0x7C)};
 }
 
 class DeflateCorpus : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kCorpus / "MANIFEST.tsv"))
-            GTEST_SKIP() << "no image corpus at " << kCorpus << " (QUARNEL_CORPUS_DIR)";
+        SKIP_OR_FAIL_WITHOUT_CORPUS();
     }
 };
 
@@ -80,7 +61,7 @@ TEST_F(DeflateCorpus, EveryImageDecodesAndEncodesBackByteForByte) {
             continue;
         SCOPED_TRACE(name);
         ++checked;
-        const Bytes file = readFile(kCorpus / name);
+        const Bytes file = readBytes(corpusDir() / name);
         ASSERT_GE(file.size(), 0x9Cu);
         const Body body = bodyOf(file);
         e32::DeflateDecoded decoded;
@@ -104,7 +85,7 @@ TEST_F(DeflateCorpus, EveryImageDecodesAndEncodesBackByteForByte) {
 }
 
 TEST_F(DeflateCorpus, MislabelledUncompressedImageIsRefused) {
-    const Bytes file = readFile(kCorpus / kMislabelled);
+    const Bytes file = readBytes(corpusDir() / kMislabelled);
     ASSERT_GE(file.size(), 0x9Cu) << kMislabelled << " is missing from the corpus";
     const Body body = bodyOf(file);
     EXPECT_THROW(e32::deflateDecode(body.compressed, body.uncompressedSize), e32::FormatError);

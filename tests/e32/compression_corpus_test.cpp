@@ -59,7 +59,7 @@ std::vector<std::uint8_t> uncompressedByHand(std::span<const std::uint8_t> file,
 
 TEST(CompressionCorpus, DecompressThenCompressGivesBackTheSdkFile)
 {
-    SKIP_WITHOUT_CORPUS();
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
     int reproduced = 0;
     int tried = 0;
     for (const CorpusEntry& entry : test::validVImages()) {
@@ -85,7 +85,7 @@ TEST(CompressionCorpus, DecompressThenCompressGivesBackTheSdkFile)
 
 TEST(CompressionCorpus, UncompressedImageAgreesWithIndependentPaths)
 {
-    SKIP_WITHOUT_CORPUS();
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
     for (const CorpusEntry& entry : test::validVImages()) {
         const auto method = methodOf(entry);
         if (!method || *method == Compression::None)
@@ -106,7 +106,7 @@ TEST(CompressionCorpus, UncompressedImageAgreesWithIndependentPaths)
 
 TEST(CompressionCorpus, ConversionsKeepTheBodyAndChangeOnlyTheMethodAndCrc)
 {
-    SKIP_WITHOUT_CORPUS();
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
     constexpr std::array<Compression, 3> kForms = {Compression::None, Compression::Deflate, Compression::BytePair};
     for (const CorpusEntry& entry : test::validVImages()) {
         const std::vector<std::uint8_t> original = readFile(entry.path());

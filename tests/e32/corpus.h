@@ -1,34 +1,16 @@
 #pragma once
-// The real images beside the project, as listed in their MANIFEST.tsv.
-#include <filesystem>
-#include <string>
-#include <vector>
+// The e32 tests use the shared corpus helpers (tests/support) under their own namespace.
+#include "support/corpus.h"
 
 namespace e32::test {
 
-struct CorpusEntry {
-    std::string file;        // relative to the corpus folder
-    std::string compression; // "none", "deflate", "bytepair" or "other:..."
-    int headerFormat = -1;   // 2 = V (EKA2); 0 and 1 are the EKA1 formats
-    std::filesystem::path path() const;
-};
-
-std::filesystem::path corpusDir();
-bool corpusAvailable();
-std::vector<CorpusEntry> corpusEntries();
-
-// Files the manifest names as damaged or mislabelled; every tool must refuse them.
-bool isKnownBad(const CorpusEntry& entry);
-
-// The V images that are sound.
-std::vector<CorpusEntry> validVImages();
+using quarnel::test::corpusAvailable;
+using quarnel::test::corpusDir;
+using quarnel::test::CorpusEntry;
+using quarnel::test::corpusEntries;
+using quarnel::test::isKnownBad;
+using quarnel::test::validVImages;
 
 } // namespace e32::test
 
-// Skips the current test when the corpus is not beside the project.
-#define SKIP_WITHOUT_CORPUS()                                                                                      \
-    do {                                                                                                           \
-        if (!::e32::test::corpusAvailable())                                                                       \
-            GTEST_SKIP() << "E32 corpus not found at " << ::e32::test::corpusDir()                                 \
-                         << "; put the shared e32-corpus folder beside the project to run this test";              \
-    } while (false)
+#define SKIP_WITHOUT_CORPUS() SKIP_OR_FAIL_WITHOUT_CORPUS()

@@ -18,7 +18,7 @@ using test::readFile;
 
 TEST(Corpus, EveryVImageValidatesWithoutWarnings)
 {
-    SKIP_WITHOUT_CORPUS();
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
     const auto images = test::validVImages();
     ASSERT_FALSE(images.empty());
     for (const CorpusEntry& entry : images) {
@@ -36,7 +36,7 @@ TEST(Corpus, EveryVImageValidatesWithoutWarnings)
 
 TEST(Corpus, DamagedAndMislabelledImagesAreRefused)
 {
-    SKIP_WITHOUT_CORPUS();
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
     struct Case {
         const char* file;
         const char* message;
@@ -63,7 +63,7 @@ TEST(Corpus, DamagedAndMislabelledImagesAreRefused)
 
 TEST(Corpus, OldImagesAreRefusedAsEka1)
 {
-    SKIP_WITHOUT_CORPUS();
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
     int refused = 0;
     for (const CorpusEntry& entry : test::corpusEntries()) {
         if (entry.headerFormat == 2 || test::isKnownBad(entry))
@@ -83,7 +83,7 @@ TEST(Corpus, OldImagesAreRefusedAsEka1)
 
 TEST(Corpus, HeapChangeTouchesOnlyTheHeapFieldsAndTheCrc)
 {
-    SKIP_WITHOUT_CORPUS();
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
     for (const CorpusEntry& entry : test::validVImages()) {
         const std::vector<std::uint8_t> original = readFile(entry.path());
         try {

@@ -13,26 +13,35 @@
 namespace e32 {
 namespace {
 
-using test::differingOffsets;
 using test::Fixture;
+using test::ImageKind;
+
+constexpr Compression kForms[] = {Compression::None, Compression::Deflate, Compression::BytePair};
+
+// The header CRC, and the field an operation is about.
+constexpr std::pair<std::size_t, std::size_t> kCrcField{0x14, 0x18};
+constexpr std::pair<std::size_t, std::size_t> kCompressionField{0x1C, 0x20};
+constexpr std::pair<std::size_t, std::size_t> kHeapFields{0x38, 0x40};
 
 bool onlyHeapAndCrcChanged(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after)
 {
-    for (std::size_t at : differingOffsets(before, after))
-        if (!((at >= 0x38 && at < 0x40) || (at >= 0x14 && at < 0x18)))
-            return false;
-    return before.size() == after.size();
+    return test::changedOnlyWithin(before, after, {kHeapFields, kCrcField});
 }
 
-TEST(ChangeHeapSizes, ChangesOnlyTheHeapFieldsAndTheCrc)
+TEST(ChangeHeapSizes, ChangesOnlyTheHeapFieldsAndTheCrcInEveryForm)
 {
-    const std::vector<std::uint8_t> original = Fixture().bytes();
-    const Rewritten result = changeHeapSizes(original, 100000, 4000000);
-    EXPECT_TRUE(onlyHeapAndCrcChanged(original, result.file));
-    EXPECT_EQ(readU32(result.file, 0x38), 100000u);
-    EXPECT_EQ(readU32(result.file, 0x3C), 4000000u);
-    EXPECT_TRUE(result.warnings.empty());
-    EXPECT_NO_THROW(readImage(result.file)); // the CRC is right again
+    for (ImageKind kind : {ImageKind::Exe, ImageKind::Dll}) {
+        for (Compression form : kForms) {
+            SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", DLL " << (kind == ImageKind::Dll));
+            const std::vector<std::uint8_t> original = Fixture(kind).bytes(form);
+            const Rewritten result = changeHeapSizes(original, 100000, 4000000);
+            EXPECT_TRUE(onlyHeapAndCrcChanged(original, result.file));
+            EXPECT_EQ(readU32(result.file, 0x38), 100000u);
+            EXPECT_EQ(readU32(result.file, 0x3C), 4000000u);
+            EXPECT_EQ(result.warnings.size(), kind == ImageKind::Dll ? 1u : 0u); // a DLL's heap is its process's
+            EXPECT_NO_THROW(readImage(result.file)); // the CRC is right again
+        }
+    }
 }
 
 TEST(ChangeHeapSizes, CopiesTheBodyAsFound)
@@ -69,9 +78,7 @@ TEST(ChangeHeapSizes, RefusesBadSizes)
 
 TEST(ChangeHeapSizes, WarnsWhenTheChangeCannotHelp)
 {
-    Fixture dll;
-    dll.header.uid1 = 0x10000079;
-    dll.header.flags |= 1;
+    const Fixture dll(ImageKind::Dll);
     EXPECT_NE(changeHeapSizes(dll.bytes(), 4096, 8192).warnings.at(0).find("DLL"), std::string::npos);
     EXPECT_NE(changeHeapSizes(Fixture().bytes(), 0, 8192).warnings.at(0).find("no heap"), std::string::npos);
 }
@@ -135,17 +142,23 @@ using test::Fixture;
 
 std::vector<std::uint8_t> fixtureIn(Compression form)
 {
-    return changeCompression(Fixture().bytes(), form).file;
+    return Fixture().bytes(form);
 }
 
-TEST(ChangeCompression, EveryFormToEveryFormKeepsTheBody)
+// The whole matrix is run here once; the tool's tests run one conversion each, and the corpus
+// suite runs real images through every form.
+TEST(ChangeCompression, EveryFormToEveryFormKeepsTheBodyAndTheHeader)
 {
-    const std::vector<std::uint8_t> body = Fixture().body;
-    for (Compression from : {Compression::None, Compression::Deflate, Compression::BytePair}) {
+    const Fixture fixture;
+    for (Compression from : kForms) {
         const std::vector<std::uint8_t> source = fixtureIn(from);
-        for (Compression to : {Compression::None, Compression::Deflate, Compression::BytePair}) {
+        const std::vector<std::uint8_t> sourceHeader(source.begin(), source.begin() + Fixture::kCodeOffset);
+        for (Compression to : kForms) {
+            SCOPED_TRACE(testing::Message() << "from " << static_cast<int>(from) << " to " << static_cast<int>(to));
             const Rewritten result = changeCompression(source, to);
-            EXPECT_EQ(readImage(result.file).body, body);
+            const Image image = readImage(result.file);
+            EXPECT_EQ(image.body, fixture.body);
+            EXPECT_TRUE(test::changedOnlyWithin(sourceHeader, image.headerBytes, {kCompressionField, kCrcField}));
             EXPECT_EQ(result.file, fixtureIn(to)) << "the same output whatever the input form";
         }
     }

@@ -31,86 +31,86 @@ void reseal(std::vector<std::uint8_t>& file)
 }
 
 const RuleCase kRuleCases[] = {
-    // 1
+    // signature and length
     {"TooShort", nullptr, [](auto& f) { f.resize(0x90); }, "too small"},
     {"NoSignature", [](Fixture& x) { x.header.signature = 0x434F5046; }, nullptr, "\"EPOC\" signature"},
-    // 2
+    // header format
     {"UnknownHeaderFormat", [](Fixture& x) { x.header.flags = 0x1300002A; }, nullptr, "unknown header format 3"},
     {"OldFormatWithoutOldLayout", [](Fixture& x) { x.header.flags = 0x1100002A; }, nullptr, "damaged or not an E32"},
-    // 3
+    // header size
     {"HeaderSizeBelowMinimum", [](Fixture& x) { x.header.codeOffset = 0x98; }, nullptr, "outside the allowed range"},
     {"HeaderSizeAboveMaximum", [](Fixture& x) { x.header.codeOffset = 0x20A0; }, nullptr, "outside the allowed range"},
     {"HeaderLargerThanFile", [](Fixture& x) { x.header.codeOffset = 0x1000; }, nullptr, "larger than the file"},
-    // 4
+    // checksums
     {"UidChecksum", nullptr, [](auto& f) { f[0x0C] ^= 1; reseal(f); }, "UID checksum is wrong"},
     {"HeaderCrc", nullptr, [](auto& f) { f[0x24] ^= 1; }, "header CRC is wrong"},
     {"HeaderCrcCoversExportArea", nullptr, [](auto& f) { f[0x9B] = 1; }, "header CRC is wrong"},
-    // 5
+    // module version
     {"ModuleVersionHighBit", [](Fixture& x) { x.header.moduleVersion = 0x80000000; }, nullptr, "module version"},
     {"ModuleVersionMinor", [](Fixture& x) { x.header.moduleVersion = 0x00018001; }, nullptr, "module version"},
-    // 6
+    // compression method
     {"CompressionUnknown", [](Fixture& x) { x.header.compressionType = 0x101F7AFD; }, nullptr,
      "compression method (0x101F7AFD) is unknown"},
-    // 7
+    // uncompressed size
     {"UncompressedSizeOverflows",
      [](Fixture& x) { x.header.compressionType = 0x101F7AFC; x.header.uncompressedSize = 0xFFFFFF80; }, nullptr,
      "overflows"},
     {"UncompressedSizeTooLarge",
      [](Fixture& x) { x.header.compressionType = 0x101F7AFC; x.header.uncompressedSize = 0x0FFFFFF0; }, nullptr,
      "larger than the loader allows"},
-    // 8
+    // EXE or DLL
     {"Uid1Unknown", [](Fixture& x) { x.header.uid1 = 0x10000078; }, nullptr, "neither the DLL UID"},
     {"Uid1DisagreesWithFlags", [](Fixture& x) { x.header.uid1 = 0x10000079; }, nullptr, "UID1 says DLL but the flags say EXE"},
-    // 9
+    // CPU conventions
     {"ArmWithEka1EntryPoint", [](Fixture& x) { x.header.flags = 0x1200000A; }, nullptr, "entry-point type"},
     {"ArmWithOldAbi", [](Fixture& x) { x.header.flags = 0x12000022; }, nullptr, "ARM EABI"},
     {"X86WithArmConventions", [](Fixture& x) { x.header.cpuIdentifier = 0x1000; }, nullptr, "x86 image"},
     {"ImportFormatUnknown", [](Fixture& x) { x.header.flags = 0x3200002A; }, nullptr, "import format"},
-    // 10
+    // heap, stack and bss
     {"HeapMinNegative", [](Fixture& x) { x.header.heapSizeMin = -4096; }, nullptr, "minimum heap size"},
     {"HeapMaxBelowMin", [](Fixture& x) { x.header.heapSizeMax = 0x800; }, nullptr, "smaller than the minimum"},
     {"StackNegative", [](Fixture& x) { x.header.stackSize = -1; }, nullptr, "stack size"},
     {"BssNegative", [](Fixture& x) { x.header.bssSize = -1; }, nullptr, "iBssSize"},
-    // 11
+    // entry point and load addresses
     {"EntryPointTooCloseToCodeEnd", [](Fixture& x) { x.header.entryPoint = 0x34; }, nullptr, "entry point (0x34) is not inside"},
     {"EntryPointOverflowing", [](Fixture& x) { x.header.entryPoint = 0xFFFFFFF8; }, nullptr, "is not inside the code"},
     {"EntryPointUnaligned", [](Fixture& x) { x.header.entryPoint = 2; }, nullptr, "not a multiple of 4"},
     {"CodeBaseUnaligned", [](Fixture& x) { x.header.codeBase = 0x8002; }, nullptr, "iCodeBase"},
     {"DataBaseUnaligned", [](Fixture& x) { x.header.dataBase = 0x400001; }, nullptr, "iDataBase"},
-    // 12
+    // imported DLL count
     {"DllCountNegative", [](Fixture& x) { x.header.dllRefTableCount = -1; }, nullptr, "is negative"},
     {"ImportsWithoutSection", [](Fixture& x) { x.header.importOffset = 0; }, nullptr, "has no import section"},
-    // 13
+    // code part
     {"CodePastImage", [](Fixture& x) { x.header.codeSize = 0x1000; x.header.textSize = 0x40; }, nullptr,
      "does not fit inside the image"},
-    // 14
+    // data section
     {"DataSizeWithoutSection", [](Fixture& x) { x.header.dataOffset = 0; }, nullptr, "no data section"},
     {"DataInsideCode", [](Fixture& x) { x.header.dataOffset = 0xD8; }, nullptr, "starts inside the header or the code"},
     {"DataPastImage", [](Fixture& x) { x.header.dataSize = 0x100; }, nullptr, "runs past the end"},
     {"DataNegative", [](Fixture& x) { x.header.dataSize = -8; }, nullptr, "iDataSize -8"},
     {"DataUnaligned", [](Fixture& x) { x.header.dataOffset = 0xDE; }, nullptr, "data section (at 0xDE) is not 4-byte aligned"},
     {"DataAndBssTooLarge", [](Fixture& x) { x.header.bssSize = 0x7FFF0000; }, nullptr, "are too large"},
-    // 15
+    // export directory
     {"ExportCountTooLarge", [](Fixture& x) { x.header.exportDirCount = 65536; }, nullptr, "outside 0 to 65535"},
     {"ExportDirectoryPastCode", [](Fixture& x) { x.header.exportDirOffset = 0xD8; }, nullptr, "not inside the code"},
     {"ExportOrdinalZeroBeforeCode",
      [](Fixture& x) { x.header.exportDirOffset = 0x9C; x.header.flags |= 0x400; }, nullptr, "not inside the code"},
     {"ExportDirectoryUnaligned", [](Fixture& x) { x.header.exportDirOffset = 0xCE; }, nullptr,
      "export directory (at 0xCE) is not 4-byte aligned"},
-    // 16
+    // text size
     {"TextLargerThanCode", [](Fixture& x) { x.header.textSize = 0x44; }, nullptr, "iTextSize 68"},
     {"TextNegative", [](Fixture& x) { x.header.textSize = -4; }, nullptr, "iTextSize -4"},
-    // 17
+    // section starts
     {"ImportsInsideCode", [](Fixture& x) { x.header.importOffset = 0xC0; }, nullptr,
      "import section (at 0xC0) starts inside"},
     {"CodeRelocsPastImage", [](Fixture& x) { x.header.codeRelocOffset = 0x124; }, nullptr,
      "code relocation section (at 0x124) starts past the end"},
     {"DataRelocsUnaligned", [](Fixture& x) { x.header.dataRelocOffset = 0x116; }, nullptr,
      "data relocation section (at 0x116) is not 4-byte aligned"},
-    // 18
+    // exception descriptor
     {"ExceptionDescriptorPastCode", [](Fixture& x) { x.header.exceptionDescriptor = 0x41; }, nullptr,
      "exception descriptor"},
-    // 19
+    // export description
     {"HeaderSizeDisagreesWithExportDescription", [](Fixture& x) { x.header.exportDescSize = 2; }, nullptr,
      "does not match the export description size"},
     {"ExportDescriptionTypeUnknown", [](Fixture& x) { x.header.exportDescType = 0xFF; }, nullptr,
@@ -123,7 +123,7 @@ const RuleCase kRuleCases[] = {
     {"SparseBitmapWithoutIndex", [](Fixture& x) { x.header.exportDescType = 2; }, nullptr,
      "too short for its own index"},
 
-    // 22: relocation sections
+    // relocation sections
     {"RelocSizeUnaligned", [](Fixture& x) { x.pokeU32(Fixture::kCodeRelocOffset, 10); }, nullptr,
      "size (10) that is not a multiple of 4"},
     {"RelocSectionPastImage", [](Fixture& x) { x.pokeU32(Fixture::kDataRelocOffset, 16); }, nullptr,
@@ -150,7 +150,7 @@ const RuleCase kRuleCases[] = {
      "0x32, which is not 4-byte aligned"},
     {"RelocCountWrong", [](Fixture& x) { x.pokeU32(Fixture::kCodeRelocOffset + 4, 3); }, nullptr,
      "declares 3 relocations but holds 2"},
-    // 23: import section
+    // import section
     {"ImportSizeTooSmall", [](Fixture& x) { x.pokeU32(Fixture::kImportOffset, 3); }, nullptr, "size (3)"},
     {"ImportSizePastImage", [](Fixture& x) { x.pokeU32(Fixture::kImportOffset, 0x100); }, nullptr, "size (256)"},
     {"ImportBlocksPastSection",
@@ -254,13 +254,7 @@ TEST(Validation, ValidExportDescriptionsOfEachType)
 
 TEST(Validation, PreSymbian9ImageRefusedAsUnsupported)
 {
-    // An EKA1 header: CPU at 0x14, header format J, a 0x7C-byte header.
-    std::vector<std::uint8_t> file(0x7C + 64, 0);
-    writeU32(file, 0x00, 0x10000079);
-    writeU32(file, 0x10, 0x434F5045);
-    writeU32(file, 0x14, 0x2000);
-    writeU32(file, 0x2C, 0x01000003);
-    writeU32(file, 0x64, 0x7C);
+    const std::vector<std::uint8_t> file = test::preSymbian9Image();
     for (std::size_t size : {file.size(), std::size_t{0x7C}}) {
         try {
             readImage(std::span(file).first(size));

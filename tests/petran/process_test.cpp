@@ -1,5 +1,6 @@
 // The built petran, run as the desktop program runs it: exit statuses, messages on standard
-// error, and what happens to the user's file.
+// error, and what happens to the user's file. The images are made by the test fixture, so no real
+// images are needed; the real ones are tried by the library's corpus suites.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,6 +8,12 @@
 #include <unistd.h>
 
 #include "test_support.h"
+
+#include "e32/byte_io.h"
+#include "e32/compression.h"
+#include "e32/operations.h"
+
+#include <functional>
 
 namespace petran::test {
 namespace {
@@ -20,40 +27,19 @@ constexpr int kUnsupportedImage = 3;
 constexpr int kFileError = 4;
 constexpr int kInternalError = 5;
 
-// Images from the corpus: one of each compression, and known bad ones.
-constexpr const char* kUncompressedDll = "elf2e32_next/t-client_SDK.dll";
-constexpr const char* kDeflateExe = "drjukka/0x2001BC49_BundleUninstaller.exe";
-constexpr const char* kBytePairExe = "huellif_newalarm/NewAlarm.exe";
-
 ProcessResult petran(const std::vector<std::string>& args, const ProcessOptions& options = {})
 {
     return runProcess(PETRAN_EXECUTABLE, args, options);
 }
 
-std::uint32_t readU32(const std::vector<std::uint8_t>& bytes, std::size_t offset)
-{
-    return static_cast<std::uint32_t>(bytes.at(offset)) | static_cast<std::uint32_t>(bytes.at(offset + 1)) << 8 |
-           static_cast<std::uint32_t>(bytes.at(offset + 2)) << 16 | static_cast<std::uint32_t>(bytes.at(offset + 3)) << 24;
-}
-
-std::string describe(const ProcessResult& result)
-{
-    return "status " + std::to_string(result.status) + " (signal " + std::to_string(result.signal) + ")\nstdout:\n" +
-           result.out + "stderr:\n" + result.err;
-}
-
 class PetranTest : public testing::Test {
 protected:
-    // A copy of a corpus image in the scratch folder, or a skip when the corpus is absent.
-    fs::path copyFromCorpus(const std::string& relativePath, const std::string& name = "image.dll")
+    // The fixture image in the given form, written into the scratch folder.
+    fs::path image(e32::Compression form = e32::Compression::None, ImageKind kind = ImageKind::Exe)
     {
-        const auto source = corpusFile(relativePath);
-        if (!source)
-            return {};
-        const fs::path copy = folder / name;
-        fs::copy_file(*source, copy);
-        fs::permissions(copy, fs::perms(0644));
-        return copy;
+        const fs::path path = handMade(Fixture(kind).bytes(form));
+        fs::permissions(path, fs::perms(0644));
+        return path;
     }
 
     fs::path handMade(const std::vector<std::uint8_t>& bytes, const std::string& name = "image.dll")
@@ -83,12 +69,6 @@ protected:
 
     ScratchFolder folder;
 };
-
-#define SKIP_WITHOUT_CORPUS(path)                                                                          \
-    do {                                                                                                   \
-        if ((path).empty())                                                                                \
-            GTEST_SKIP() << "corpus image not found under " QUARNEL_CORPUS_DIR "; this test needs the real images"; \
-    } while (false)
 
 const std::vector<std::uint8_t> kNotAnImage = [] {
     std::vector<std::uint8_t> text;
@@ -187,39 +167,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotAnImageTest,
                                                      {0x79, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'E', 'P', 'O', 'C'}}),
                          [](const auto& testCase) { return testCase.param.name; });
 
+using e32::Compression;
+
+std::vector<std::uint8_t> cutTo(std::vector<std::uint8_t> bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
 struct DamagedImageCase {
     std::string name;
-    std::string corpusPath;
-    std::size_t keepBytes; // 0: the whole file
+    std::function<std::vector<std::uint8_t>()> make;
     int status;
+    std::string messagePart;
 };
 void PrintTo(const DamagedImageCase& testCase, std::ostream* os) { *os << testCase.name; }
-
 
 class DamagedImageTest : public PetranTest, public testing::WithParamInterface<DamagedImageCase> {};
 
 TEST_P(DamagedImageTest, IsRefusedAndLeftAsItWas)
 {
-    const fs::path file = copyFromCorpus(GetParam().corpusPath);
-    SKIP_WITHOUT_CORPUS(file);
-    if (GetParam().keepBytes != 0)
-        fs::resize_file(file, GetParam().keepBytes);
+    const fs::path file = handMade(GetParam().make());
     const FileState before = snapshot(file);
-    expectRefused(petran({"-heap", "100000", "4000000", file.string()}), GetParam().status, file.string() + ": ", file,
-                  before);
-    expectRefused(petran({"-nocompress", file.string()}), GetParam().status, file.string() + ": ", file, before);
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-heap", "100000", "4000000"},
+                                                     std::vector<std::string>{"-nocompress"}}) {
+        std::vector<std::string> args = options;
+        args.push_back(file.string());
+        const ProcessResult result = petran(args);
+        expectRefused(result, GetParam().status, file.string() + ": ", file, before);
+        EXPECT_NE(result.err.find(GetParam().messagePart), std::string::npos) << describe(result);
+    }
     expectNoLeftovers({"image.dll"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedImageTest,
-    testing::Values(DamagedImageCase{"TruncatedInTheHeader", kUncompressedDll, 0x80, kInvalidImage},
-                    DamagedImageCase{"TruncatedInTheBody", kUncompressedDll, 1000, kInvalidImage},
-                    DamagedImageCase{"TruncatedDeflateStream", kDeflateExe, 2000, kInvalidImage},
-                    DamagedImageCase{"TruncatedBytePairBlock", kBytePairExe, 600, kInvalidImage},
-                    DamagedImageCase{"UncompressedButLabelledDeflate", "eka2l1/nokiaDefaltedTemp.seg", 0, kInvalidImage},
-                    DamagedImageCase{"LineEndingsConverted", "symbiandump_mw1/recupgrade_armv5_rel.dll", 0, kInvalidImage},
-                    DamagedImageCase{"PreSymbian9", "eka2l1/vibractrl_v80.dll", 0, kUnsupportedImage}),
+    testing::Values(
+        DamagedImageCase{"TruncatedInTheHeader", [] { return cutTo(Fixture().bytes(), 0x80); }, kInvalidImage, ""},
+        DamagedImageCase{"TruncatedInTheBody", [] { return cutTo(Fixture().bytes(), 0x100); }, kInvalidImage, ""},
+        DamagedImageCase{"TruncatedDeflateStream",
+                         [] {
+                             const auto file = Fixture().bytes(Compression::Deflate);
+                             return cutTo(file, file.size() - 8);
+                         },
+                         kInvalidImage, "cannot be decoded"},
+        DamagedImageCase{"TruncatedBytePairBlock",
+                         [] {
+                             const auto file = Fixture().bytes(Compression::BytePair);
+                             return cutTo(file, file.size() - 8);
+                         },
+                         kInvalidImage, "cannot be decoded"},
+        DamagedImageCase{"UncompressedButLabelledDeflate",
+                         [] {
+                             Fixture fixture;
+                             fixture.header.compressionType = e32::compressionTypeValue(Compression::Deflate);
+                             return fixture.bytes();
+                         },
+                         kInvalidImage, "probably an uncompressed image whose header still says deflate"},
+        DamagedImageCase{"LineEndingsConverted",
+                         [] {
+                             std::vector<std::uint8_t> converted;
+                             for (std::uint8_t byte : Fixture().bytes()) {
+                                 if (byte == '\n')
+                                     converted.push_back('\r');
+                                 converted.push_back(byte);
+                             }
+                             return converted;
+                         },
+                         kInvalidImage, ""},
+        DamagedImageCase{"PreSymbian9", [] { return quarnel::test::preSymbian9Image(); }, kUnsupportedImage,
+                         "pre-Symbian-9"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 // ---- Files that can't be read or replaced --------------------------------------------------------
@@ -249,16 +266,14 @@ TEST_F(PetranTest, AFileOver64MiBIsRefusedBeforeItIsRead)
     const FileState before = snapshot(file);
     // A limit on the address space far below the file's size shows it is never read whole.
     ProcessOptions options;
-#if !defined(__SANITIZE_ADDRESS__)
-    options.addressLimit = 512u * 1024u * 1024u;
-#endif
+    if (!kAddressSanitizer)
+        options.addressLimit = 512u * 1024u * 1024u;
     expectRefused(petran({"-heap", "100000", "4000000", file.string()}, options), kFileError, "too large", file, before);
 }
 
 TEST_F(PetranTest, AReadOnlyImageIsRefusedEvenForRoot)
 {
-    const fs::path file = copyFromCorpus(kUncompressedDll);
-    SKIP_WITHOUT_CORPUS(file);
+    const fs::path file = image();
     fs::permissions(file, fs::perms(0444));
     const FileState before = snapshot(file);
     expectRefused(petran({"-heap", "100000", "4000000", file.string()}), kFileError, "is read-only", file, before);
@@ -267,8 +282,7 @@ TEST_F(PetranTest, AReadOnlyImageIsRefusedEvenForRoot)
 
 TEST_F(PetranTest, AnImageInAFolderThatIsNotWritableIsLeftAsItWas)
 {
-    const fs::path file = copyFromCorpus(kUncompressedDll);
-    SKIP_WITHOUT_CORPUS(file);
+    const fs::path file = image();
     // The file itself may be written; only the folder refuses the new file beside it.
     fs::permissions(file, fs::perms(0666));
     ProcessOptions options;
@@ -290,8 +304,7 @@ TEST_F(PetranTest, AnImageInAFolderThatIsNotWritableIsLeftAsItWas)
 
 TEST_F(PetranTest, AnOutputFileInAMissingFolderLeavesTheInputAlone)
 {
-    const fs::path file = copyFromCorpus(kUncompressedDll);
-    SKIP_WITHOUT_CORPUS(file);
+    const fs::path file = image();
     const FileState before = snapshot(file);
     expectRefused(petran({"-heap", "100000", "4000000", file.string(), (folder / "no" / "out.dll").string()}), kFileError,
                   "cannot create a new file", file, before);
@@ -300,8 +313,7 @@ TEST_F(PetranTest, AnOutputFileInAMissingFolderLeavesTheInputAlone)
 
 TEST_F(PetranTest, AWriteThatFailsHalfWayRemovesTheNewFile)
 {
-    const fs::path file = copyFromCorpus(kDeflateExe);
-    SKIP_WITHOUT_CORPUS(file);
+    const fs::path file = image(Compression::Deflate);
     const FileState before = snapshot(file);
     // The uncompressed image is larger than the compressed one, so its write hits the limit.
     ProcessOptions options;
@@ -312,9 +324,8 @@ TEST_F(PetranTest, AWriteThatFailsHalfWayRemovesTheNewFile)
 
 TEST_F(PetranTest, RunningOutOfMemoryIsAMessageAndAStatus)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit this test sets";
-#else
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit this test sets";
     // Under the size bound, but more than the address space the child may use.
     const fs::path file = folder / "large.dll";
     writeBytes(file, kNotAnImage);
@@ -324,45 +335,44 @@ TEST_F(PetranTest, RunningOutOfMemoryIsAMessageAndAStatus)
     options.addressLimit = 40u * 1024u * 1024u;
     expectRefused(petran({"-heap", "100000", "4000000", file.string()}, options), kInternalError, "out of memory", file,
                   before);
-#endif
 }
 
 // ---- Successful rewrites -------------------------------------------------------------------------
+// The library's suites check what each operation does to the bytes; here each action is run once
+// through the tool, which must write exactly what the library makes of the file.
 
-struct HeapChangeCase {
-    const char* corpusPath;
-    bool isDll; // DLLs take the change, with a warning that it has no effect
+constexpr std::size_t kHeapMaxField = 0x3C;
+
+struct ActionCase {
+    std::string name;
+    Compression form; // of the input
+    ImageKind kind;
+    std::vector<std::string> options;
+    std::function<e32::Rewritten(std::span<const std::uint8_t>)> expected;
+    bool warns;
 };
-void PrintTo(const HeapChangeCase& testCase, std::ostream* os) { *os << testCase.corpusPath; }
+void PrintTo(const ActionCase& testCase, std::ostream* os) { *os << testCase.name; }
 
+class ActionTest : public PetranTest, public testing::WithParamInterface<ActionCase> {};
 
-class HeapChangeTest : public PetranTest, public testing::WithParamInterface<HeapChangeCase> {};
-
-TEST_P(HeapChangeTest, ChangesOnlyTheHeapFieldsAndTheHeaderCrc)
+TEST_P(ActionTest, WritesWhatTheLibraryMakesOfTheFile)
 {
-    const fs::path file = copyFromCorpus(GetParam().corpusPath);
-    SKIP_WITHOUT_CORPUS(file);
+    const fs::path file = image(GetParam().form, GetParam().kind);
     fs::permissions(file, fs::perms(0640));
     const FileState before = snapshot(file);
 
-    const ProcessResult result = petran({"-heap", "100000", "4000000", file.string()});
+    std::vector<std::string> args = GetParam().options;
+    args.push_back(file.string());
+    const ProcessResult result = petran(args);
     ASSERT_EQ(result.status, 0) << describe(result);
-    if (GetParam().isDll)
+    if (GetParam().warns)
         EXPECT_TRUE(result.err.starts_with("warning: " + file.string() + ": ")) << describe(result);
     else
         EXPECT_EQ(result.err, "");
 
     const FileState after = snapshot(file);
-    ASSERT_EQ(after.bytes.size(), before.bytes.size());
-    EXPECT_EQ(readU32(after.bytes, 0x38), 100000u);
-    EXPECT_EQ(readU32(after.bytes, 0x3C), 4000000u);
-    for (std::size_t i = 0; i < after.bytes.size(); ++i) {
-        const bool mayChange = (i >= 0x14 && i < 0x18) || (i >= 0x38 && i < 0x40);
-        if (!mayChange) {
-            ASSERT_EQ(after.bytes[i], before.bytes[i]) << "byte " << i << " changed";
-        }
-    }
-    EXPECT_NE(readU32(after.bytes, 0x14), readU32(before.bytes, 0x14)) << "the header CRC must follow the change";
+    EXPECT_EQ(after.bytes, GetParam().expected(before.bytes).file);
+    EXPECT_NE(after.bytes, before.bytes);
     EXPECT_TRUE(isLater(after.modified, before.modified));
     EXPECT_EQ(after.mode, mode_t{0640});
     expectNoLeftovers({"image.dll"});
@@ -372,13 +382,29 @@ TEST_P(HeapChangeTest, ChangesOnlyTheHeapFieldsAndTheHeaderCrc)
     EXPECT_EQ(dump.status, 0) << describe(dump);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCompression, HeapChangeTest, testing::Values(HeapChangeCase{kUncompressedDll, true}, HeapChangeCase{kDeflateExe, false},
-                                         HeapChangeCase{kBytePairExe, false}));
+const auto heapChange = [](std::span<const std::uint8_t> f) { return e32::changeHeapSizes(f, 100000, 4000000); };
+auto conversionTo(Compression form)
+{
+    return [form](std::span<const std::uint8_t> f) { return e32::changeCompression(f, form); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachAction, ActionTest,
+    testing::Values(
+        ActionCase{"HeapOfAnExe", Compression::Deflate, ImageKind::Exe, {"-heap", "100000", "4000000"}, heapChange, false},
+        // A DLL takes the change, with a warning that it has no effect.
+        ActionCase{"HeapOfADll", Compression::None, ImageKind::Dll, {"-heap", "100000", "4000000"}, heapChange, true},
+        ActionCase{"Decompress", Compression::BytePair, ImageKind::Exe, {"-nocompress"}, conversionTo(Compression::None),
+                   false},
+        ActionCase{"CompressWithDeflate", Compression::None, ImageKind::Dll,
+                   {"-compress", "-compressionmethod", "deflate"}, conversionTo(Compression::Deflate), false},
+        ActionCase{"CompressWithBytePair", Compression::Deflate, ImageKind::Exe,
+                   {"-compress", "-compressionmethod", "bytepair"}, conversionTo(Compression::BytePair), false}),
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(PetranTest, EveryRewriteMovesTheModificationTimeEvenWithinTheSameSecond)
 {
-    const fs::path file = copyFromCorpus(kUncompressedDll);
-    SKIP_WITHOUT_CORPUS(file);
+    const fs::path file = image();
     struct timespec previous = snapshot(file).modified;
     for (const char* heapMax : {"4000000", "4000000", "5000000", "5000000"}) {
         const ProcessResult result = petran({"-heap", "100000", heapMax, file.string()});
@@ -392,8 +418,7 @@ TEST_F(PetranTest, EveryRewriteMovesTheModificationTimeEvenWithinTheSameSecond)
 TEST_F(PetranTest, ATimeAheadOfTheClockIsStillMovedForward)
 {
     // Stands for a file system that would store the new file with the old time.
-    const fs::path file = copyFromCorpus(kUncompressedDll);
-    SKIP_WITHOUT_CORPUS(file);
+    const fs::path file = image();
     struct timespec ahead {};
     ::clock_gettime(CLOCK_REALTIME, &ahead);
     ahead.tv_sec += 2;
@@ -405,8 +430,7 @@ TEST_F(PetranTest, ATimeAheadOfTheClockIsStillMovedForward)
 
 TEST_F(PetranTest, ASymbolicLinkIsFollowedAndStaysALink)
 {
-    const fs::path file = copyFromCorpus(kUncompressedDll);
-    SKIP_WITHOUT_CORPUS(file);
+    const fs::path file = image();
     fs::create_symlink("image.dll", folder / "link.dll");
     const FileState before = snapshot(file);
 
@@ -415,15 +439,14 @@ TEST_F(PetranTest, ASymbolicLinkIsFollowedAndStaysALink)
     EXPECT_TRUE(fs::is_symlink(folder / "link.dll"));
     EXPECT_EQ(fs::read_symlink(folder / "link.dll"), "image.dll");
     const FileState after = snapshot(file);
-    EXPECT_EQ(readU32(after.bytes, 0x3C), 4000000u);
+    EXPECT_EQ(e32::readU32(after.bytes, kHeapMaxField), 4000000u);
     EXPECT_TRUE(isLater(after.modified, before.modified));
     expectNoLeftovers({"image.dll", "link.dll"});
 }
 
 TEST_F(PetranTest, WithAnOutputFileTheInputStaysAsItIs)
 {
-    const fs::path file = copyFromCorpus(kUncompressedDll);
-    SKIP_WITHOUT_CORPUS(file);
+    const fs::path file = image();
     const FileState before = snapshot(file);
     const fs::path out = folder / "out.dll";
 
@@ -432,99 +455,29 @@ TEST_F(PetranTest, WithAnOutputFileTheInputStaysAsItIs)
     EXPECT_EQ(snapshot(file).bytes, before.bytes);
     EXPECT_TRUE(sameTime(snapshot(file).modified, before.modified));
     const FileState written = snapshot(out);
-    EXPECT_EQ(readU32(written.bytes, 0x3C), 4000000u);
+    EXPECT_EQ(e32::readU32(written.bytes, kHeapMaxField), 4000000u);
 
     // An existing output file is replaced and keeps its permission bits.
     fs::permissions(out, fs::perms(0600));
     result = petran({"-heap", "100000", "5000000", file.string(), out.string()});
     ASSERT_EQ(result.status, 0) << describe(result);
-    EXPECT_EQ(readU32(snapshot(out).bytes, 0x3C), 5000000u);
+    EXPECT_EQ(e32::readU32(snapshot(out).bytes, kHeapMaxField), 5000000u);
     EXPECT_EQ(snapshot(out).mode, mode_t{0600});
     EXPECT_TRUE(isLater(snapshot(out).modified, written.modified));
     EXPECT_EQ(snapshot(file).bytes, before.bytes);
     expectNoLeftovers({"image.dll", "out.dll"});
 }
 
-// ---- Changing the compression -------------------------------------------------------------------
-
-constexpr std::uint32_t kDeflateType = 0x101F7AFC;
-constexpr std::uint32_t kBytePairType = 0x102822AA;
-
-struct ConversionCase {
-    std::string name;
-    const char* corpusPath;
-    std::vector<std::string> options;
-    std::uint32_t compressionType;
-};
-void PrintTo(const ConversionCase& testCase, std::ostream* os) { *os << testCase.name; }
-
-
-class ConversionTest : public PetranTest, public testing::WithParamInterface<ConversionCase> {};
-
-TEST_P(ConversionTest, WritesTheAskedFormWithTheSameBody)
-{
-    const fs::path file = copyFromCorpus(GetParam().corpusPath);
-    SKIP_WITHOUT_CORPUS(file);
-    const FileState before = snapshot(file);
-    const fs::path reference = folder / "reference.dll";
-    ASSERT_EQ(petran({"-nocompress", file.string(), reference.string()}).status, 0);
-
-    std::vector<std::string> args = GetParam().options;
-    args.push_back(file.string());
-    const ProcessResult result = petran(args);
-    ASSERT_EQ(result.status, 0) << describe(result);
-    const FileState after = snapshot(file);
-    EXPECT_TRUE(isLater(after.modified, before.modified));
-    EXPECT_EQ(readU32(after.bytes, 0x1C), GetParam().compressionType);
-
-    // The header changes only in the compression field and the CRC.
-    const std::size_t headerSize = readU32(before.bytes, 0x64);
-    ASSERT_GE(after.bytes.size(), headerSize);
-    for (std::size_t i = 0; i < headerSize; ++i) {
-        if ((i < 0x14 || i >= 0x18) && (i < 0x1C || i >= 0x20)) {
-            ASSERT_EQ(after.bytes[i], before.bytes[i]) << "header byte " << i << " changed";
-        }
-    }
-    // These SDK-built images come back byte for byte when written again in their own form.
-    if (readU32(before.bytes, 0x1C) == GetParam().compressionType) {
-        EXPECT_EQ(after.bytes, before.bytes);
-    }
-
-    const fs::path decoded = folder / "decoded.dll";
-    ASSERT_EQ(petran({"-nocompress", file.string(), decoded.string()}).status, 0);
-    EXPECT_EQ(readBytes(decoded), readBytes(reference)) << "the body is not the same";
-    expectNoLeftovers({"decoded.dll", "image.dll", "reference.dll"});
-}
-
-std::vector<ConversionCase> conversionCases()
-{
-    const std::vector<std::pair<std::string, const char*>> sources{
-        {"Uncompressed", kUncompressedDll}, {"Deflate", kDeflateExe}, {"BytePair", kBytePairExe}};
-    const std::vector<std::tuple<std::string, std::vector<std::string>, std::uint32_t>> targets{
-        {"ToNone", {"-nocompress"}, 0},
-        {"ToDeflate", {"-compress", "-compressionmethod", "deflate"}, kDeflateType},
-        {"ToBytePair", {"-compress", "-compressionmethod", "bytepair"}, kBytePairType}};
-    std::vector<ConversionCase> cases;
-    for (const auto& [sourceName, path] : sources)
-        for (const auto& [targetName, options, type] : targets)
-            cases.push_back(ConversionCase{sourceName + targetName, path, options, type});
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(AllForms, ConversionTest, testing::ValuesIn(conversionCases()),
-                         [](const auto& testCase) { return testCase.param.name; });
-
 // ---- -dump ---------------------------------------------------------------------------------------
 
 TEST_F(PetranTest, DumpPrintsTheHeaderAndTheVerdict)
 {
-    const fs::path file = copyFromCorpus(kDeflateExe);
-    SKIP_WITHOUT_CORPUS(file);
+    const fs::path file = image(Compression::Deflate);
     const ProcessResult valid = petran({"-dump", file.string()});
     EXPECT_EQ(valid.status, 0) << describe(valid);
     EXPECT_FALSE(valid.out.empty());
 
-    fs::resize_file(file, 2000);
+    fs::resize_file(file, fs::file_size(file) - 8);
     const ProcessResult invalid = petran({"-dump", file.string()});
     EXPECT_EQ(invalid.status, kInvalidImage) << describe(invalid);
     EXPECT_FALSE(invalid.out.empty());

@@ -1,6 +1,8 @@
 #pragma once
 // Layout facts shared by the bytepair decoder and encoder: page and block limits, and the
-// little-endian fields of the block header.
+// little-endian fields of the block header (read and written with e32/byte_io.h).
+#include "e32/byte_io.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,29 +34,6 @@ inline constexpr std::size_t kMaxPageCount = 0xFFFF;
 inline constexpr std::size_t pageCountFor(std::size_t partSize)
 {
     return partSize / kPageSize + (partSize % kPageSize != 0 ? 1 : 0);
-}
-
-inline std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-inline std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-inline void writeU32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-inline void writeU16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value)
-{
-    bytes[at] = static_cast<std::uint8_t>(value);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 } // namespace e32::bytepair

@@ -34,7 +34,12 @@ void AssertToGtest(const wxString& file, int line, const wxString& func, const w
 
 } // namespace
 
+// The macro also defines wxGetApp(), which no test calls; clang warns of it because TestApp has
+// internal linkage.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
+#pragma GCC diagnostic pop
 
 namespace guitest {
 

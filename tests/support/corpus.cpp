@@ -1,9 +1,11 @@
-#include "corpus.h"
+#include "support/corpus.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
-namespace e32::test {
+namespace quarnel::test {
 
 std::filesystem::path CorpusEntry::path() const
 {
@@ -12,12 +14,33 @@ std::filesystem::path CorpusEntry::path() const
 
 std::filesystem::path corpusDir()
 {
+    const char* fromEnvironment = std::getenv("QUARNEL_CORPUS_DIR");
+    if (fromEnvironment != nullptr && *fromEnvironment != '\0')
+        return fromEnvironment;
     return QUARNEL_CORPUS_DIR;
 }
 
 bool corpusAvailable()
 {
-    return std::filesystem::is_regular_file(corpusDir() / "MANIFEST.tsv");
+    if (!std::filesystem::is_regular_file(corpusDir() / "MANIFEST.tsv"))
+        return false;
+    for (const CorpusEntry& entry : corpusEntries())
+        if (std::filesystem::is_regular_file(entry.path()))
+            return true;
+    return false;
+}
+
+bool corpusRequired()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string_view(ci) == "true";
+}
+
+std::string corpusMissingMessage()
+{
+    return "E32 corpus not found (or empty) at " + corpusDir().string() +
+           "; set QUARNEL_CORPUS_DIR or put the shared e32-corpus folder beside the project" +
+           (corpusRequired() ? " (CI=true: the corpus is required)" : " to run this test");
 }
 
 std::vector<CorpusEntry> corpusEntries()
@@ -56,4 +79,12 @@ std::vector<CorpusEntry> validVImages()
     return images;
 }
 
-} // namespace e32::test
+std::optional<std::filesystem::path> corpusFile(const std::string& relativePath)
+{
+    const std::filesystem::path path = corpusDir() / relativePath;
+    if (!std::filesystem::is_regular_file(path))
+        return std::nullopt;
+    return path;
+}
+
+} // namespace quarnel::test

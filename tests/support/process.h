@@ -1,0 +1,45 @@
+#pragma once
+// Running a program as a child process, with its output captured and limits of its own.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace quarnel::test {
+
+struct ProcessResult {
+    int status = -1; // exit status, or -1 when the child did not exit normally
+    int signal = 0;  // the signal that ended it, if any
+    std::string out;
+    std::string err;
+};
+
+struct ProcessOptions {
+    std::optional<uid_t> user;                  // run as this user and group (needs root)
+    std::optional<std::uint64_t> addressLimit;  // RLIMIT_AS of the child, in bytes
+    std::optional<std::uint64_t> fileSizeLimit; // RLIMIT_FSIZE: writes beyond it fail with EFBIG
+};
+
+// Standard input is /dev/null. A child that cannot be set up as asked exits with 121 to 124.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options = {});
+
+// The status, the signal and both outputs, for a failure message.
+std::string describe(const ProcessResult& result);
+
+// AddressSanitizer reserves far more address space than a child limited by addressLimit gets.
+// gcc says so with __SANITIZE_ADDRESS__, clang (before 15) only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
+// The unprivileged user for tests that need permission bits to count (root ignores them).
+inline constexpr uid_t kNobody = 65534;
+
+} // namespace quarnel::test
