@@ -10,6 +10,7 @@
 #include "../e32/fixture.h"
 #include "e32/operations.h"
 #include "petran/command_line.h"
+#include "support/corpus.h"
 #include "test_support.h"
 
 namespace petran::test {
@@ -100,9 +101,9 @@ class CorpusDumpGoldenTest : public testing::TestWithParam<CorpusGolden> {};
 
 TEST_P(CorpusDumpGoldenTest, EachSectionAsRecorded)
 {
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
     const auto path = corpusFile(GetParam().path);
-    if (!path)
-        GTEST_SKIP() << "corpus image not found under " QUARNEL_CORPUS_DIR;
+    ASSERT_TRUE(path) << GetParam().path << " is not in the corpus";
     checkAgainstGolden(GetParam().key, readBytes(*path));
 }
 
