@@ -8,9 +8,19 @@
 namespace e32 {
 namespace {
 
-// A deflate symbol takes at least one bit, a match at least two and yields at most 258 bytes, so
-// no stream can expand by more than this; a larger claim is refused before decoding starts.
-constexpr std::uint64_t kMaxDeflateExpansion = 8 * 258;
+// The tool must be able to read back any file it writes, and an uncompressed one is as long as
+// the image, so a larger declared image is refused before a byte is decoded (which also bounds
+// the memory a small file that declares a huge body can make the decoder take).
+void checkDeclaredSize(const ImageHeader& h)
+{
+    const std::uint64_t imageSize = std::uint64_t{h.codeOffset} + h.uncompressedSize;
+    if (imageSize > kMaxImageFileSize)
+        throw UnsupportedError("The image is too large for this tool: uncompressed it takes " +
+                               std::to_string(imageSize) + " bytes (iUncompressedSize " +
+                               std::to_string(h.uncompressedSize) + " plus the header), and this tool handles at "
+                               "most " + std::to_string(kMaxImageFileSize) + " bytes (" +
+                               std::to_string(kMaxImageFileSize / (1024 * 1024)) + " MiB).");
+}
 
 void warnOfTrailingBytes(std::size_t consumed, std::size_t available, std::vector<std::string>& warnings)
 {
@@ -25,10 +35,6 @@ DecodedBody decodeCompressed(const ImageHeader& h, std::span<const std::uint8_t>
     DecodedBody result;
     const std::size_t expected = h.uncompressedSize;
     if (h.compressionType == compressionTypeValue(Compression::Deflate)) {
-        if (expected > stream.size() * kMaxDeflateExpansion)
-            throw FormatError("the compressed body (" + std::to_string(stream.size()) +
-                              " bytes) is too short to hold the " + std::to_string(expected) +
-                              " bytes the header declares.");
         DeflateDecoded decoded = deflateDecode(stream, expected);
         warnOfTrailingBytes(decoded.consumed, stream.size(), result.warnings);
         result.body = std::move(decoded.data);
@@ -53,6 +59,7 @@ DecodedBody decodeBody(const ImageHeader& h, std::span<const std::uint8_t> file)
     const auto stream = file.subspan(h.codeOffset);
     if (!h.isCompressed())
         return DecodedBody{std::vector<std::uint8_t>(stream.begin(), stream.end()), {}};
+    checkDeclaredSize(h);
     try {
         return decodeCompressed(h, stream);
     } catch (const FormatError& error) {

@@ -4,12 +4,13 @@
 #include <cctype>
 #include <vector>
 
+#include "petran/message_text.h"
 #include "petran/numbers.h"
 
 namespace petran {
 namespace {
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string inQuotes(std::string_view text) { return quoted(text); }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
