@@ -27,7 +27,7 @@ void warnOfTrailingBytes(std::size_t consumed, std::size_t available, std::vecto
     if (consumed < available)
         warnings.push_back(std::to_string(available - consumed) +
                            " bytes follow the compressed data at the end of the file; they are not part of "
-                           "the image and will be dropped when it is rewritten.");
+                           "the image. Compressing or decompressing drops them; a heap change keeps them.");
 }
 
 DecodedBody decodeCompressed(const ImageHeader& h, std::span<const std::uint8_t> stream)

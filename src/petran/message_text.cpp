@@ -12,7 +12,6 @@ std::string escapeControls(std::string_view text)
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '\\': out += "\\\\"; continue;
         case '\n': out += "\\n"; continue;
         case '\t': out += "\\t"; continue;
         case '\r': out += "\\r"; continue;

@@ -10,8 +10,9 @@ namespace petran {
 // Longest part of an outside value echoed in a message, in bytes.
 inline constexpr std::size_t kMaxEchoedLength = 200;
 
-// Control characters written as \n, \t, \r, \e or \xHH (and a backslash as \\), so nothing in the
-// text can move the cursor, clear a line or start a new one.
+// Control characters written as \n, \t, \r, \e or \xHH, so nothing in the text can move the
+// cursor, clear a line or start a new one. Backslashes stay as they are, so escaping twice changes
+// nothing.
 std::string escapeControls(std::string_view text);
 
 // `value` escaped and, when longer than kMaxEchoedLength bytes, cut with a note of its length.
