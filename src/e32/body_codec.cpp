@@ -5,6 +5,10 @@
 #include "e32/deflate/deflate.h"
 #include "e32/error.h"
 
+#include <algorithm>
+
+#include <zlib.h>
+
 namespace e32 {
 namespace {
 
@@ -39,12 +43,13 @@ DecodedBody decodeCompressed(const ImageHeader& h, std::span<const std::uint8_t>
         warnOfTrailingBytes(decoded.consumed, stream.size(), result.warnings);
         result.body = std::move(decoded.data);
     } else {
+        // Both blocks go straight into one buffer, so the body is never held twice.
         const std::size_t codeSize = static_cast<std::size_t>(h.codeSize);
-        BytePairDecoded code = bytePairDecodeBlock(stream, codeSize);
-        BytePairDecoded rest = bytePairDecodeBlock(stream.subspan(code.consumed), expected - codeSize);
-        warnOfTrailingBytes(code.consumed + rest.consumed, stream.size(), result.warnings);
-        result.body = std::move(code.data);
-        result.body.insert(result.body.end(), rest.data.begin(), rest.data.end());
+        result.body.reserve(expected);
+        const std::size_t codeBlock = bytePairDecodeBlockInto(result.body, stream, codeSize);
+        const std::size_t restBlock =
+            bytePairDecodeBlockInto(result.body, stream.subspan(codeBlock), expected - codeSize);
+        warnOfTrailingBytes(codeBlock + restBlock, stream.size(), result.warnings);
     }
     if (result.body.size() != expected)
         throw FormatError("the compressed body gives " + std::to_string(result.body.size()) + " bytes instead of " +
@@ -74,21 +79,43 @@ DecodedBody decodeBody(const ImageHeader& h, std::span<const std::uint8_t> file)
     }
 }
 
-std::vector<std::uint8_t> encodeBody(std::span<const std::uint8_t> body, std::size_t codeSize, Compression method)
+void encodeBodyInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> body, std::size_t codeSize,
+                    Compression method)
 {
     switch (method) {
     case Compression::Deflate:
-        return deflateEncode(body);
-    case Compression::BytePair: {
-        std::vector<std::uint8_t> out = bytePairEncodeBlock(body.first(codeSize));
-        const std::vector<std::uint8_t> rest = bytePairEncodeBlock(body.subspan(codeSize));
-        out.insert(out.end(), rest.begin(), rest.end());
-        return out;
-    }
+        deflateEncodeInto(out, body);
+        return;
+    case Compression::BytePair:
+        // Room for both blocks at their largest, so the second never moves the first.
+        out.reserve(out.size() + body.size() + 2 * (10 + 3 * (body.size() / 4096 + 2)));
+        bytePairEncodeBlockInto(out, body.first(codeSize));
+        bytePairEncodeBlockInto(out, body.subspan(codeSize));
+        return;
     case Compression::None:
         break;
     }
-    return std::vector<std::uint8_t>(body.begin(), body.end());
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+std::vector<std::uint8_t> encodeBody(std::span<const std::uint8_t> body, std::size_t codeSize, Compression method)
+{
+    std::vector<std::uint8_t> out;
+    encodeBodyInto(out, body, codeSize, method);
+    return out;
+}
+
+BodyDigest digestOf(std::span<const std::uint8_t> body)
+{
+    BodyDigest digest{body.size(), ::crc32(0, nullptr, 0), ::adler32(0, nullptr, 0)};
+    // zlib takes at most 4 GiB a call; a body is far smaller, but the loop keeps it right.
+    for (std::size_t at = 0; at < body.size();) {
+        const auto chunk = static_cast<uInt>(std::min<std::size_t>(body.size() - at, 1u << 30));
+        digest.crc = ::crc32(digest.crc, body.data() + at, chunk);
+        digest.adler = ::adler32(digest.adler, body.data() + at, chunk);
+        at += chunk;
+    }
+    return digest;
 }
 
 } // namespace e32

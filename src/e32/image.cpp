@@ -32,18 +32,22 @@ Image readImage(std::span<const std::uint8_t> file)
     return image;
 }
 
-std::vector<std::uint8_t> assembleImage(std::span<const std::uint8_t> headerBytes, std::uint32_t compressionType,
-                                        std::size_t uncompressedBodySize, std::span<const std::uint8_t> encodedBody)
+void setBodyFields(std::span<std::uint8_t> header, std::uint32_t compressionType, std::size_t uncompressedBodySize)
 {
     if (uncompressedBodySize > 0xFFFFFFFFu)
         throw FormatError("The body is too large for an image.");
-    std::vector<std::uint8_t> out;
-    out.reserve(headerBytes.size() + encodedBody.size());
-    out.assign(headerBytes.begin(), headerBytes.end());
-    std::span<std::uint8_t> header(out);
     writeU32(header, layout::kCompressionType, compressionType);
     writeU32(header, layout::kUncompressedSize, static_cast<std::uint32_t>(uncompressedBodySize));
     updateHeaderCrc(header);
+}
+
+std::vector<std::uint8_t> assembleImage(std::span<const std::uint8_t> headerBytes, std::uint32_t compressionType,
+                                        std::size_t uncompressedBodySize, std::span<const std::uint8_t> encodedBody)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(headerBytes.size() + encodedBody.size());
+    out.assign(headerBytes.begin(), headerBytes.end());
+    setBodyFields(out, compressionType, uncompressedBodySize);
     out.insert(out.end(), encodedBody.begin(), encodedBody.end());
     return out;
 }

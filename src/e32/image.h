@@ -21,6 +21,9 @@ struct Image {
 // the checks of its sections. Throws e32::Error with a message for the user at the first problem.
 Image readImage(std::span<const std::uint8_t> file);
 
+// Sets iCompressionType and iUncompressedSize in a header and recomputes its CRC.
+void setBodyFields(std::span<std::uint8_t> header, std::uint32_t compressionType, std::size_t uncompressedBodySize);
+
 // Header and body laid end to end with iCompressionType and iUncompressedSize set for `encodedBody`
 // and the header CRC recomputed; nothing else in the header changes.
 std::vector<std::uint8_t> assembleImage(std::span<const std::uint8_t> headerBytes, std::uint32_t compressionType,

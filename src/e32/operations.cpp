@@ -46,19 +46,22 @@ Rewritten changeHeapSizes(std::span<const std::uint8_t> file, std::uint32_t heap
 
 Rewritten changeCompression(std::span<const std::uint8_t> file, Compression target)
 {
-    const Image image = readImage(file);
+    Image image = readImage(file);
     const auto codeSize = static_cast<std::size_t>(image.header.codeSize);
     Rewritten result{{}, image.warnings};
-    {
-        // Scoped so the encoding is freed before the read-back below needs memory of its own.
-        const std::vector<std::uint8_t> encoded = encodeBody(image.body, codeSize, target);
-        result.file = assembleImage(image.headerBytes, compressionTypeValue(target), image.body.size(), encoded);
-    }
+    // Encoded straight after the header, so the encoding is never held twice.
+    result.file = image.headerBytes;
+    encodeBodyInto(result.file, image.body, codeSize, target);
+    setBodyFields(std::span(result.file).first(image.headerBytes.size()), compressionTypeValue(target),
+                  image.body.size());
+    // The read-back needs a body of its own: compare digests, so the original can go first.
+    const BodyDigest original = digestOf(image.body);
+    std::vector<std::uint8_t>().swap(image.body);
 
     // Read back what was written, with every check an input gets, before anyone can keep it.
     try {
         const Image written = readImage(result.file);
-        if (written.body != image.body)
+        if (!(digestOf(written.body) == original))
             throw FormatError("the body decodes to different bytes");
     } catch (const Error& error) {
         throw Error("The " + compressionName(compressionTypeValue(target)) +

@@ -17,6 +17,8 @@ inline constexpr std::size_t kMaxDeflateExpansion = 8 * 258 / 2;
 // Encodes `data` exactly as the SDK tools do, so a body that was decoded from a tool-made image
 // encodes back to the same bytes.
 std::vector<std::uint8_t> deflateEncode(std::span<const std::uint8_t> data);
+// The same, appended to `out`; the encoder's own memory stays small next to its output.
+void deflateEncodeInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data);
 
 struct DeflateDecoded {
     std::vector<std::uint8_t> data; // exactly expectedSize bytes
