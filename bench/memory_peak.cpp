@@ -46,6 +46,7 @@ struct Peak {
 
 Peak runPetran(const std::vector<std::string>& args)
 {
+    std::fflush(stdout); // or the child would print what is buffered a second time
     const pid_t child = ::fork();
     if (child == 0) {
         std::vector<char*> argv{const_cast<char*>(PETRAN_EXECUTABLE)};
