@@ -1,7 +1,8 @@
 // Peak memory of petran per operation, against the bound every operation must keep:
 // peak RSS <= 3 x uncompressed body + 16 MiB. Each operation runs as its own process (the peak of
 // a process is what a user's machine sees), writing to a separate output so the input stays.
-//   memory_peak [CORPUS_DIR]     exit status 1 when any operation is over the bound
+//   memory_peak [CORPUS_DIR]     exit status 1 when any operation is over the bound or fails
+// A bomb that declares a 256 MiB body is measured too: it must be refused within 16 MiB.
 #include "large_image.h"
 
 #include "e32/byte_io.h"
@@ -100,9 +101,13 @@ int main(int argc, char** argv)
         {Compression::BytePair, "40mib-bytepair"}};
     for (const auto& [form, name] : large)
         inputs.push_back(work / name);
+    // A bomb: it declares the largest body the loader accepts and must be refused at once.
+    const fs::path bomb = work / "bomb-declares-256mib";
+    inputs.push_back(bomb);
     if (const pid_t maker = ::fork(); maker == 0) {
         for (const auto& [form, name] : large)
             writeFile(work / name, e32::test::largeImage(kLarge, Filler::LowEntropy, form));
+        writeFile(bomb, e32::test::declaringImage(268435299, Compression::Deflate));
         ::_exit(0);
     } else {
         int status = 0;
@@ -133,12 +138,16 @@ int main(int argc, char** argv)
                 command.push_back((work / "out").string());
             const Peak peak = runPetran(command);
             const double peakMiB = static_cast<double>(peak.kib) / 1024.0;
-            const double bound = 3 * body / kMiB + 16;
-            const bool fails = peak.status != 0 || peakMiB > bound;
+            // A refused bomb may take no more than the fixed part of the bound; -dump reports it as
+            // not valid (1), the others as not handled (3).
+            const bool isBomb = input == bomb;
+            const int expected = !isBomb ? 0 : name == "-dump" ? 1 : 3;
+            const double bound = isBomb ? 16 : 3 * body / kMiB + 16;
+            const bool fails = peak.status != expected || peakMiB > bound;
             over = over || fails;
             std::printf("%-40s %-20s %10.1f %10.1f %10.1f%s\n", input.filename().string().c_str(), name.c_str(),
                         body / kMiB, peakMiB, bound,
-                        peak.status != 0 ? "  FAILED (status)" : (peakMiB > bound ? "  OVER" : ""));
+                        peak.status != expected ? "  FAILED (status)" : (peakMiB > bound ? "  OVER" : ""));
             std::fflush(stdout);
         }
     }
