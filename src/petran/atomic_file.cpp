@@ -44,12 +44,16 @@ constexpr std::array<int, 3> kStopSignals{SIGINT, SIGTERM, SIGHUP};
 const char* volatile gTemporaryPath = nullptr;
 volatile std::sig_atomic_t gInterruptedStatus = 4;
 
+volatile std::sig_atomic_t gReplaced = 0;
+
 extern "C" void removeTemporaryAndExit(int)
 {
     if (const char* path = gTemporaryPath)
         ::unlink(path);
-    static constexpr char kMessage[] = "petran: interrupted by a signal; nothing was written\n";
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    static constexpr char kNothing[] = "petran: interrupted by a signal; nothing was written\n";
+    static constexpr char kAfter[] = "petran: interrupted by a signal just after the new file was put in place\n";
+    [[maybe_unused]] const ssize_t ignored = gReplaced ? ::write(STDERR_FILENO, kAfter, sizeof kAfter - 1)
+                                                       : ::write(STDERR_FILENO, kNothing, sizeof kNothing - 1);
     ::_exit(gInterruptedStatus);
 }
 
@@ -85,6 +89,7 @@ public:
     explicit StopSignalHandlers(int status)
     {
         gInterruptedStatus = status;
+        gReplaced = 0;
         struct sigaction action {};
         action.sa_handler = removeTemporaryAndExit;
         action.sa_mask = stopSignalSet();
@@ -141,6 +146,7 @@ public:
             return false;
         renamed_ = true;
         gTemporaryPath = nullptr;
+        gReplaced = 1;
         return true;
     }
 
