@@ -34,10 +34,17 @@ for fuzzer in build-fuzz/bin/fuzz_*; do
   name=$(basename "$fuzzer")
   work=build-fuzz/corpus/$name
   mkdir -p "$work"
+  # A target's own seeds (fuzz/corpus/NAME, kept small and minimised) come first.
+  own=fuzz/corpus/$name
+  [[ -d $own ]] || own=
+  # The whole-file target gets decompression bombs among its seeds; bounded memory keeps it far
+  # below this limit, and any single buffer over 128 MiB means the body size limit was lost.
+  limits=(-rss_limit_mb=2048)
+  [[ $name == fuzz_image ]] && limits=(-rss_limit_mb=512 -malloc_limit_mb=128)
   echo "== $name for ${seconds}s"
   status=0
-  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/ "$@" "$work" "${seeds[@]}" > "build-fuzz/$name.log" 2>&1 || status=$?
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 "${limits[@]}" -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/ "$@" "$work" ${own:+"$own"} "${seeds[@]}" > "build-fuzz/$name.log" 2>&1 || status=$?
   if ((status != 0)); then
     tail -n 60 "build-fuzz/$name.log"
     echo "fuzz: $name failed (status $status); the input is in build-fuzz/"

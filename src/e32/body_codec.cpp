@@ -4,20 +4,35 @@
 #include "e32/compression.h"
 #include "e32/deflate/deflate.h"
 #include "e32/error.h"
+#include "e32/limits.h"
+
+#include <algorithm>
+
+#include <zlib.h>
 
 namespace e32 {
 namespace {
 
-// A deflate symbol takes at least one bit, a match at least two and yields at most 258 bytes, so
-// no stream can expand by more than this; a larger claim is refused before decoding starts.
-constexpr std::uint64_t kMaxDeflateExpansion = 8 * 258;
+// The tool must be able to read back any file it writes, and an uncompressed one is as long as
+// the image, so a larger declared image is refused before a byte is decoded (which also bounds
+// the memory a small file that declares a huge body can make the decoder take).
+void checkDeclaredSize(const ImageHeader& h)
+{
+    const std::uint64_t imageSize = std::uint64_t{h.codeOffset} + h.uncompressedSize;
+    if (imageSize > kMaxImageFileSize)
+        throw UnsupportedError("The image is too large for this tool: uncompressed it takes " +
+                               std::to_string(imageSize) + " bytes (iUncompressedSize " +
+                               std::to_string(h.uncompressedSize) + " plus the header), and this tool handles at "
+                               "most " + std::to_string(kMaxImageFileSize) + " bytes (" +
+                               std::to_string(kMaxImageFileSize / (1024 * 1024)) + " MiB).");
+}
 
 void warnOfTrailingBytes(std::size_t consumed, std::size_t available, std::vector<std::string>& warnings)
 {
     if (consumed < available)
         warnings.push_back(std::to_string(available - consumed) +
                            " bytes follow the compressed data at the end of the file; they are not part of "
-                           "the image and will be dropped when it is rewritten.");
+                           "the image. Compressing or decompressing drops them; a heap change keeps them.");
 }
 
 DecodedBody decodeCompressed(const ImageHeader& h, std::span<const std::uint8_t> stream)
@@ -25,20 +40,17 @@ DecodedBody decodeCompressed(const ImageHeader& h, std::span<const std::uint8_t>
     DecodedBody result;
     const std::size_t expected = h.uncompressedSize;
     if (h.compressionType == compressionTypeValue(Compression::Deflate)) {
-        if (expected > stream.size() * kMaxDeflateExpansion)
-            throw FormatError("the compressed body (" + std::to_string(stream.size()) +
-                              " bytes) is too short to hold the " + std::to_string(expected) +
-                              " bytes the header declares.");
         DeflateDecoded decoded = deflateDecode(stream, expected);
         warnOfTrailingBytes(decoded.consumed, stream.size(), result.warnings);
         result.body = std::move(decoded.data);
     } else {
+        // Both blocks go straight into one buffer, so the body is never held twice.
         const std::size_t codeSize = static_cast<std::size_t>(h.codeSize);
-        BytePairDecoded code = bytePairDecodeBlock(stream, codeSize);
-        BytePairDecoded rest = bytePairDecodeBlock(stream.subspan(code.consumed), expected - codeSize);
-        warnOfTrailingBytes(code.consumed + rest.consumed, stream.size(), result.warnings);
-        result.body = std::move(code.data);
-        result.body.insert(result.body.end(), rest.data.begin(), rest.data.end());
+        result.body.reserve(expected);
+        const std::size_t codeBlock = bytePairDecodeBlockInto(result.body, stream, codeSize);
+        const std::size_t restBlock =
+            bytePairDecodeBlockInto(result.body, stream.subspan(codeBlock), expected - codeSize);
+        warnOfTrailingBytes(codeBlock + restBlock, stream.size(), result.warnings);
     }
     if (result.body.size() != expected)
         throw FormatError("the compressed body gives " + std::to_string(result.body.size()) + " bytes instead of " +
@@ -53,6 +65,7 @@ DecodedBody decodeBody(const ImageHeader& h, std::span<const std::uint8_t> file)
     const auto stream = file.subspan(h.codeOffset);
     if (!h.isCompressed())
         return DecodedBody{std::vector<std::uint8_t>(stream.begin(), stream.end()), {}};
+    checkDeclaredSize(h);
     try {
         return decodeCompressed(h, stream);
     } catch (const FormatError& error) {
@@ -67,21 +80,43 @@ DecodedBody decodeBody(const ImageHeader& h, std::span<const std::uint8_t> file)
     }
 }
 
-std::vector<std::uint8_t> encodeBody(std::span<const std::uint8_t> body, std::size_t codeSize, Compression method)
+void encodeBodyInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> body, std::size_t codeSize,
+                    Compression method)
 {
     switch (method) {
     case Compression::Deflate:
-        return deflateEncode(body);
-    case Compression::BytePair: {
-        std::vector<std::uint8_t> out = bytePairEncodeBlock(body.first(codeSize));
-        const std::vector<std::uint8_t> rest = bytePairEncodeBlock(body.subspan(codeSize));
-        out.insert(out.end(), rest.begin(), rest.end());
-        return out;
-    }
+        deflateEncodeInto(out, body);
+        return;
+    case Compression::BytePair:
+        // Room for both blocks at their largest, so the second never moves the first.
+        out.reserve(out.size() + body.size() + 2 * (10 + 3 * (body.size() / 4096 + 2)));
+        bytePairEncodeBlockInto(out, body.first(codeSize));
+        bytePairEncodeBlockInto(out, body.subspan(codeSize));
+        return;
     case Compression::None:
         break;
     }
-    return std::vector<std::uint8_t>(body.begin(), body.end());
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+std::vector<std::uint8_t> encodeBody(std::span<const std::uint8_t> body, std::size_t codeSize, Compression method)
+{
+    std::vector<std::uint8_t> out;
+    encodeBodyInto(out, body, codeSize, method);
+    return out;
+}
+
+BodyDigest digestOf(std::span<const std::uint8_t> body)
+{
+    BodyDigest digest{body.size(), ::crc32(0, nullptr, 0), ::adler32(0, nullptr, 0)};
+    // zlib takes at most 4 GiB a call; a body is far smaller, but the loop keeps it right.
+    for (std::size_t at = 0; at < body.size();) {
+        const auto chunk = static_cast<uInt>(std::min<std::size_t>(body.size() - at, 1u << 30));
+        digest.crc = ::crc32(digest.crc, body.data() + at, chunk);
+        digest.adler = ::adler32(digest.adler, body.data() + at, chunk);
+        at += chunk;
+    }
+    return digest;
 }
 
 } // namespace e32

@@ -22,5 +22,18 @@ DecodedBody decodeBody(const ImageHeader& header, std::span<const std::uint8_t> 
 
 // Encodes an uncompressed body (code part first, `codeSize` bytes) in the given form.
 std::vector<std::uint8_t> encodeBody(std::span<const std::uint8_t> body, std::size_t codeSize, Compression method);
+// The same, appended to `out` (after a header, say), so the encoding is never copied.
+void encodeBodyInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> body, std::size_t codeSize,
+                    Compression method);
+
+// Two independent checksums and the length of a body: lets a rewrite be checked against the body
+// it came from after that body's memory is given back.
+struct BodyDigest {
+    std::size_t size = 0;
+    unsigned long crc = 0;
+    unsigned long adler = 0;
+    bool operator==(const BodyDigest&) const = default;
+};
+BodyDigest digestOf(std::span<const std::uint8_t> body);
 
 } // namespace e32

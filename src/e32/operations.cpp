@@ -9,20 +9,19 @@ namespace e32 {
 namespace {
 
 // The new form of the body, read back with every check an input gets before anyone can keep it.
-std::vector<std::uint8_t> reencode(const Image& image, ImageHeader header, Compression target)
+// The body is encoded straight after the header, so the encoding is never held twice, and the
+// read-back is compared by digest, so the original body is freed before the read-back needs memory.
+std::vector<std::uint8_t> reencode(Image& image, ImageHeader header, Compression target)
 {
-    std::vector<std::uint8_t> file;
-    {
-        // Scoped so the encoding is freed before the read-back below needs memory of its own.
-        const std::vector<std::uint8_t> encoded =
-            encodeBody(image.body, static_cast<std::size_t>(image.header.codeSize), target);
-        header.compressionType = compressionTypeValue(target);
-        header.uncompressedSize = static_cast<std::uint32_t>(image.body.size());
-        file = writeImage(std::move(header), encoded);
-    }
+    header.compressionType = compressionTypeValue(target);
+    header.uncompressedSize = static_cast<std::uint32_t>(image.body.size());
+    std::vector<std::uint8_t> file = writeImage(std::move(header), {});
+    encodeBodyInto(file, image.body, static_cast<std::size_t>(image.header.codeSize), target);
+    const BodyDigest original = digestOf(image.body);
+    std::vector<std::uint8_t>().swap(image.body);
     try {
         const Image written = readImage(file);
-        if (written.body != image.body)
+        if (!(digestOf(written.body) == original))
             throw FormatError("the body decodes to different bytes");
     } catch (const Error& error) {
         throw Error("The " + compressionName(compressionTypeValue(target)) +
@@ -36,7 +35,7 @@ std::vector<std::uint8_t> reencode(const Image& image, ImageHeader header, Compr
 
 Rewritten rewriteImage(std::span<const std::uint8_t> file, const ImageChanges& changes)
 {
-    const Image image = readImage(file);
+    Image image = readImage(file);
     Rewritten result{{}, image.warnings};
     ImageHeader header = image.header;
     const std::vector<std::string> notes = applyHeaderChanges(header, changes.header);
@@ -46,6 +45,8 @@ Rewritten rewriteImage(std::span<const std::uint8_t> file, const ImageChanges& c
     // image sound, and the body checks depend on nothing a header change can set, so the header rules
     // are what this needs; a failure here is the request's, not the file's.
     if (changes.header.any() || !changes.compression) {
+        if (!changes.compression)
+            std::vector<std::uint8_t>().swap(image.body); // only the stored bytes are written
         result.file = writeImage(header, file.subspan(image.header.codeOffset));
         try {
             validateHeader(result.file);

@@ -86,7 +86,8 @@ std::uint64_t uncompressedImageSize(const ImageHeader& h, std::span<const std::u
         if (h.uncompressedSize != fileSize - h.codeOffset)
             warnings.push_back("iUncompressedSize (" + std::to_string(h.uncompressedSize) +
                                ") is not the body size of this uncompressed file (" +
-                               std::to_string(fileSize - h.codeOffset) + "); it will be corrected when rewritten.");
+                               std::to_string(fileSize - h.codeOffset) +
+                               "). Compressing or decompressing writes the right size; a heap change keeps it.");
         return fileSize;
     }
     if (declared > 0xFFFFFFFFu)

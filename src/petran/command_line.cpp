@@ -9,8 +9,8 @@
 
 #include "e32/settings.h"
 #include "e32/text_format.h"
+#include "petran/message_text.h"
 #include "petran/numbers.h"
-#include "petran/quoting.h"
 
 namespace petran {
 namespace {
@@ -24,7 +24,7 @@ std::uint32_t sizeValue(std::string_view text, std::string_view what)
 {
     if (const auto value = parseFieldValue(text))
         return *value;
-    throw UsageError(inQuotes(text) + " is not a valid " + std::string(what) +
+    throw UsageError(petran::quoted(text) + " is not a valid " + std::string(what) +
                      ": give a number of bytes in decimal digits (or hexadecimal with 0x), "
                      "from 0 to 2147483647");
 }
@@ -33,7 +33,7 @@ std::uint32_t idValue(std::string_view text, std::string_view what)
 {
     if (const auto value = parseFieldValue(text, kMaxIdValue))
         return *value;
-    throw UsageError(inQuotes(text) + " is not a valid " + std::string(what) +
+    throw UsageError(petran::quoted(text) + " is not a valid " + std::string(what) +
                      ": give a number in decimal digits or hexadecimal with 0x, from 0 to 0xFFFFFFFF");
 }
 
@@ -43,7 +43,7 @@ e32::Compression compressionMethod(std::string_view text)
         return e32::Compression::Deflate;
     if (equalsIgnoringCase(text, "bytepair"))
         return e32::Compression::BytePair;
-    throw UsageError(inQuotes(text) + " is not a compression method: use deflate or bytepair");
+    throw UsageError(petran::quoted(text) + " is not a compression method: use deflate or bytepair");
 }
 
 std::uint64_t capabilityValue(std::string_view text)
@@ -51,13 +51,13 @@ std::uint64_t capabilityValue(std::string_view text)
     if (startsWithDigit(text)) {
         if (const auto value = parseFieldValue(text))
             return *value;
-        throw UsageError(inQuotes(text) + " is not a valid capability number: give the capability bits in decimal "
+        throw UsageError(petran::quoted(text) + " is not a valid capability number: give the capability bits in decimal "
                          "or hexadecimal with 0x, at most 0x7FFFFFFF, or a list of names");
     }
     try {
         return e32::parseCapabilityList(text);
     } catch (const std::invalid_argument& error) {
-        throw UsageError(std::string("-capability ") + inQuotes(text) + ": " + error.what());
+        throw UsageError(std::string("-capability ") + petran::quoted(text) + ": " + error.what());
     }
 }
 
@@ -69,7 +69,7 @@ std::uint16_t priorityValue(std::string_view text)
     } else if (const auto value = e32::priorityFromName(text)) {
         return *value;
     }
-    throw UsageError(inQuotes(text) + " is not a process priority: use low, background, foreground, high, "
+    throw UsageError(petran::quoted(text) + " is not a process priority: use low, background, foreground, high, "
                      "windowserver, fileserver, realtimeserver, supervisor or a number from 0 to 65535");
 }
 
@@ -87,7 +87,7 @@ std::uint32_t versionValue(std::string_view text)
         if (major && minor)
             return *major << 16 | *minor;
     }
-    throw UsageError(inQuotes(text) + " is not a version: give MAJOR.MINOR in decimal, such as 10.0");
+    throw UsageError(petran::quoted(text) + " is not a version: give MAJOR.MINOR in decimal, such as 10.0");
 }
 
 e32::FloatingPoint floatingPointValue(std::string_view text)
@@ -96,7 +96,7 @@ e32::FloatingPoint floatingPointValue(std::string_view text)
         return e32::FloatingPoint::None;
     if (equalsIgnoringCase(text, "vfpv2"))
         return e32::FloatingPoint::Vfpv2;
-    throw UsageError(inQuotes(text) + " is not a floating point setting: use softvfp or vfpv2");
+    throw UsageError(petran::quoted(text) + " is not a floating point setting: use softvfp or vfpv2");
 }
 
 Paging pagingValue(std::string_view text, std::string_view option)
@@ -107,7 +107,7 @@ Paging pagingValue(std::string_view text, std::string_view option)
         return Paging::Unpaged;
     if (equalsIgnoringCase(text, "default"))
         return Paging::Default;
-    throw UsageError(inQuotes(text) + " is not a value of " + std::string(option) + ": use paged, unpaged or default");
+    throw UsageError(petran::quoted(text) + " is not a value of " + std::string(option) + ": use paged, unpaged or default");
 }
 
 bool isHelpOption(std::string_view arg) { return arg == "-h" || arg == "--help" || arg == "-help"; }
@@ -298,7 +298,7 @@ void Parser::option(std::string_view arg)
         throw UsageError(std::string(arg) + " is only for PE input, which this tool does not convert: it changes "
                                             "existing E32 images");
     } else {
-        throw UsageError("unknown option " + inQuotes(arg));
+        throw UsageError("unknown option " + petran::quoted(arg));
     }
 }
 
@@ -356,7 +356,7 @@ Command parseCommandLine(std::span<const std::string_view> args)
     if (files.empty())
         throw UsageError("no input file given");
     if (command.action == Action::Dump && files.size() > 1) {
-        throw UsageError(parser.dump ? "-dump takes one file; " + inQuotes(files[1]) + " is one too many"
+        throw UsageError(parser.dump ? "-dump takes one file; " + petran::quoted(files[1]) + " is one too many"
                                      : "no operation given: name an option that changes IN before writing OUT "
                                        "(a file alone is printed)");
     }

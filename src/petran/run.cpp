@@ -7,11 +7,19 @@
 #include "e32/operations.h"
 #include "petran/atomic_file.h"
 #include "petran/command_line.h"
+#include "petran/message_text.h"
 
 namespace petran {
 namespace {
 
-void report(std::ostream& err, const std::string& message) { err << "petran: " << message << '\n'; }
+// Names are quoted and escaped where messages are made; escaping the whole line as well keeps
+// anything that slipped through from reaching the terminal raw.
+void report(std::ostream& err, const std::string& message) { err << "petran: " << escapeControls(message) << '\n'; }
+
+void warn(std::ostream& err, const std::string& name, const std::string& warning)
+{
+    err << "warning: " << shown(name) << ": " << escapeControls(warning) << '\n';
+}
 
 e32::Rewritten transform(const Command& command, std::span<const std::uint8_t> image)
 {
@@ -27,8 +35,8 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
         return kSuccess;
     }
 
-    const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize);
     if (command.action == Action::Dump) {
+        const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize);
         const e32::Dump dump = e32::dumpImage(image, command.dumpSections);
         out << dump.text;
         if (!dump.text.empty() && dump.text.back() != '\n')
@@ -36,21 +44,32 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
         return dump.valid ? kSuccess : kInvalidImage;
     }
 
-    // Refuse a file that may not be replaced before doing any work on it.
-    const ReplaceTarget target = checkReplaceable(command.output.value_or(command.input));
+    // Refuse a file that may not be replaced before doing any work on it, and wait for any other
+    // run on it to finish, so two runs never interleave.
+    ReplaceTarget target = checkReplaceable(command.output.value_or(command.input));
+    std::vector<std::string> notes;
+    const TargetLock lock = lockTarget(target, notes);
+    for (const std::string& note : notes)
+        report(err, note);
+    FileIdentity read;
+    const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize, &read);
+    if (!command.output && !(read == *target.expected))
+        throw FileChangedError(quoted(command.input) + " was changed by another program while petran started on it; "
+                               "nothing was written");
     e32::Rewritten result;
     try {
         result = transform(command, image);
     } catch (const e32::Error& error) {
         // Name the file: the message is often read in a log, away from the command line.
-        report(err, command.input + ": " + error.what());
+        report(err, shown(command.input) + ": " + error.what());
         if (dynamic_cast<const e32::RequestError*>(&error) != nullptr)
             return kUsageError;
         return dynamic_cast<const e32::UnsupportedError*>(&error) != nullptr ? kUnsupportedImage : kInvalidImage;
     }
     for (const std::string& warning : result.warnings)
-        err << "warning: " << command.input << ": " << warning << '\n';
-    replaceFile(target, result.file);
+        warn(err, command.input, warning);
+    for (const std::string& note : replaceFile(target, result.file, kFileError))
+        warn(err, command.input, note);
     if (command.verbose)
         out << e32::dumpImage(result.file).text;
     return kSuccess;

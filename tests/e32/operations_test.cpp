@@ -184,7 +184,7 @@ TEST(BodyChecks, CompressedBodiesThatAreWrong)
         {"bytepair yielding less than declared", Compression::BytePair,
          [&](auto& f) { setBodySize(f, Fixture::kFileSize - Fixture::kCodeOffset + 4); }, "cannot be decoded"},
         {"deflate declaring more than any stream of its length can hold", Compression::Deflate,
-         [&](auto& f) { setBodySize(f, 0x0FFFF000); }, "too short to hold"},
+         [&](auto& f) { setBodySize(f, 0x00FFF000); }, "cannot hold"},
         {"uncompressed body labelled deflate", Compression::None,
          [](auto& f) {
              writeU32(f, 0x1C, 0x101F7AFC);

@@ -19,6 +19,8 @@ std::vector<std::uint8_t> bytePairDecodePage(std::span<const std::uint8_t> page,
 
 // A block: 10-byte header, page size table, pages. Encodes `part` as the SDK tools do.
 std::vector<std::uint8_t> bytePairEncodeBlock(std::span<const std::uint8_t> part);
+// The same, appended to `out`.
+void bytePairEncodeBlockInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> part);
 
 struct BytePairDecoded {
     std::vector<std::uint8_t> data; // exactly expectedSize bytes
@@ -28,5 +30,8 @@ struct BytePairDecoded {
 // Decodes the block at the start of `input`, which must yield exactly `expectedSize` bytes.
 // Bytes after the block are not looked at. Throws e32::FormatError on any corruption.
 BytePairDecoded bytePairDecodeBlock(std::span<const std::uint8_t> input, std::size_t expectedSize);
+// The same, appending the bytes to `out`; returns the bytes of the block.
+std::size_t bytePairDecodeBlockInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> input,
+                                    std::size_t expectedSize);
 
 } // namespace e32

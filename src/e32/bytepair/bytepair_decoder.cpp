@@ -281,7 +281,8 @@ std::vector<std::uint8_t> bytePairDecodePage(std::span<const std::uint8_t> page,
     return out;
 }
 
-BytePairDecoded bytePairDecodeBlock(std::span<const std::uint8_t> input, std::size_t expectedSize)
+std::size_t bytePairDecodeBlockInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> input,
+                                    std::size_t expectedSize)
 {
     if (input.size() < kBlockHeaderSize)
         corrupt("the block header is cut short");
@@ -310,18 +311,24 @@ BytePairDecoded bytePairDecodeBlock(std::span<const std::uint8_t> input, std::si
             corrupt(name.text() + " runs past the end of the data");
     }
 
-    BytePairDecoded result;
-    result.data.resize(expectedSize);
-    result.consumed = end;
+    const std::size_t start = out.size();
+    out.resize(start + expectedSize);
+    const auto data = std::span(out).subspan(start);
     std::size_t at = tableEnd;
     for (std::size_t k = 0; k < pageCount; ++k) {
         const std::size_t size = readU16(input, kBlockHeaderSize + 2 * k);
         const std::size_t outAt = k * kPageSize;
         const std::size_t outSize = std::min(kPageSize, expectedSize - outAt);
-        PageDecoder(input.subspan(at, size), std::span(result.data).subspan(outAt, outSize), PageName{k, pageCount})
-            .run();
+        PageDecoder(input.subspan(at, size), data.subspan(outAt, outSize), PageName{k, pageCount}).run();
         at += size;
     }
+    return end;
+}
+
+BytePairDecoded bytePairDecodeBlock(std::span<const std::uint8_t> input, std::size_t expectedSize)
+{
+    BytePairDecoded result;
+    result.consumed = bytePairDecodeBlockInto(result.data, input, expectedSize);
     return result;
 }
 

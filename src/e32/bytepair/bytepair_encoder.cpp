@@ -631,23 +631,33 @@ std::vector<std::uint8_t> bytePairEncodePage(std::span<const std::uint8_t> page)
     return threadEncoder().encode(page);
 }
 
-std::vector<std::uint8_t> bytePairEncodeBlock(std::span<const std::uint8_t> part)
+void bytePairEncodeBlockInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> part)
 {
     const std::size_t pageCount = pageCountFor(part.size());
     if (pageCount > kMaxPageCount)
         throw UnsupportedError("a part of " + std::to_string(part.size()) +
                                " bytes is too large for the bytepair method (at most 65535 pages of 4096 bytes)");
-    std::vector<std::uint8_t> block(kBlockHeaderSize + 2 * pageCount);
+    // Room for the largest possible block; pages never touched by the encoding cost no memory.
+    const std::size_t start = out.size();
+    out.reserve(start + kBlockHeaderSize + 2 * pageCount + pageCount * kMaxStoredPageSize);
+    out.resize(start + kBlockHeaderSize + 2 * pageCount);
     PageEncoder& encoder = threadEncoder();
     for (std::size_t k = 0; k < pageCount; ++k) {
         const auto page = part.subspan(k * kPageSize, std::min(kPageSize, part.size() - k * kPageSize));
         const auto stored = encoder.encode(page);
-        writeU16(block, kBlockHeaderSize + 2 * k, static_cast<std::uint16_t>(stored.size()));
-        block.insert(block.end(), stored.begin(), stored.end());
+        writeU16(std::span(out).subspan(start), kBlockHeaderSize + 2 * k, static_cast<std::uint16_t>(stored.size()));
+        out.insert(out.end(), stored.begin(), stored.end());
     }
+    const auto block = std::span(out).subspan(start);
     writeU32(block, 0, static_cast<std::uint32_t>(block.size()));
     writeU32(block, 4, static_cast<std::uint32_t>(part.size()));
     writeU16(block, 8, static_cast<std::uint16_t>(pageCount));
+}
+
+std::vector<std::uint8_t> bytePairEncodeBlock(std::span<const std::uint8_t> part)
+{
+    std::vector<std::uint8_t> block;
+    bytePairEncodeBlockInto(block, part);
     return block;
 }
 

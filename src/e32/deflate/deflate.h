@@ -10,9 +10,15 @@
 
 namespace e32 {
 
+// Every symbol takes at least one bit and a match (a length and a distance symbol) yields at most
+// 258 bytes, so one input byte can never yield more than 8 x 258 / 2 bytes of output.
+inline constexpr std::size_t kMaxDeflateExpansion = 8 * 258 / 2;
+
 // Encodes `data` exactly as the SDK tools do, so a body that was decoded from a tool-made image
 // encodes back to the same bytes.
 std::vector<std::uint8_t> deflateEncode(std::span<const std::uint8_t> data);
+// The same, appended to `out`; the encoder's own memory stays small next to its output.
+void deflateEncodeInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data);
 
 struct DeflateDecoded {
     std::vector<std::uint8_t> data; // exactly expectedSize bytes

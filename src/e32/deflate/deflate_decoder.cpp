@@ -36,9 +36,7 @@ namespace {
 constexpr unsigned kLiteralLengthTableBits = 11;
 constexpr unsigned kDistanceTableBits = 9;
 
-// No symbol takes less than one bit, and a match (two symbols) yields at most 258 bytes, so one
-// input byte can never yield more than 8 × 258 / 2 bytes.
-constexpr std::size_t kMaxOutputPerInputByte = 8 * kMaxMatch / 2;
+static_assert(kMaxDeflateExpansion == 8 * kMaxMatch / 2);
 
 constexpr std::size_t kFirstOutputSize = 16 * 1024;
 
@@ -64,8 +62,8 @@ void copyMatch(std::uint8_t* out, std::size_t distance, std::size_t length, std:
 } // namespace
 
 DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t expectedSize) {
-    if (stream.size() <= std::numeric_limits<std::size_t>::max() / kMaxOutputPerInputByte &&
-        expectedSize > stream.size() * kMaxOutputPerInputByte)
+    if (stream.size() <= std::numeric_limits<std::size_t>::max() / kMaxDeflateExpansion &&
+        expectedSize > stream.size() * kMaxDeflateExpansion)
         throwCorrupt(std::to_string(stream.size()) + " bytes cannot hold " + std::to_string(expectedSize) +
                      " bytes of data");
 

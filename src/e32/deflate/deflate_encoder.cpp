@@ -129,9 +129,9 @@ using Token = std::uint32_t;
 constexpr Token literalToken(std::uint8_t byte) { return byte; }
 constexpr Token matchToken(Match m) { return (m.length << 16) | m.distance; }
 
-std::vector<Token> parse(std::span<const std::uint8_t> data) {
-    std::vector<Token> tokens;
-    tokens.reserve(data.size() / 2 + 16);
+// Parses `data` into tokens, handing each to `sink` in order.
+template <typename Sink>
+void parse(std::span<const std::uint8_t> data, Sink&& sink) {
     const auto n = static_cast<std::int64_t>(data.size());
     std::int64_t p = 0;
     if (n > 3) {
@@ -140,28 +140,27 @@ std::vector<Token> parse(std::span<const std::uint8_t> data) {
         while (p + 2 < n) {
             const Match found = matcher.find(p);
             if (pending.length != 0 && found.length < pending.length) {
-                tokens.push_back(matchToken(pending));
+                sink(matchToken(pending));
                 for (std::int64_t q = p + 1; q <= p + pending.length - 2 && q + 2 < n; ++q)
                     matcher.insert(q);
                 p += pending.length - 2;
                 pending = {};
             } else if (found.length < kMinMatch) {
-                tokens.push_back(literalToken(data[static_cast<std::size_t>(p)]));
+                sink(literalToken(data[static_cast<std::size_t>(p)]));
             } else {
                 if (pending.length != 0)
-                    tokens.push_back(literalToken(data[static_cast<std::size_t>(p - 1)]));
+                    sink(literalToken(data[static_cast<std::size_t>(p - 1)]));
                 pending = found;
             }
             ++p;
         }
         if (pending.length != 0) {
-            tokens.push_back(matchToken(pending));
+            sink(matchToken(pending));
             p += pending.length - 1;
         }
     }
     for (; p < n; ++p)
-        tokens.push_back(literalToken(data[static_cast<std::size_t>(p)]));
-    return tokens;
+        sink(literalToken(data[static_cast<std::size_t>(p)]));
 }
 
 constexpr std::array<SchemeCode, kMaxMatch - kMinMatch + 1> kLengthCodes = [] {
@@ -190,21 +189,38 @@ HuffmanCode buildCode(std::span<const std::uint32_t> frequencies) {
     return code;
 }
 
+// Tokens are kept between the counting and the writing pass up to this many (4 MiB, more than
+// any real image needs); a larger body is parsed a second time instead, so the encoder's memory
+// stays bounded by its output whatever the body's size.
+constexpr std::size_t kMaxKeptTokens = 1u << 20;
+
 } // namespace
 
-std::vector<std::uint8_t> deflateEncode(std::span<const std::uint8_t> data) {
-    const std::vector<Token> tokens = parse(data);
-
+void deflateEncodeInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data) {
     std::array<std::uint32_t, kLiteralLengthSymbols> literalFrequencies{};
     std::array<std::uint32_t, kDistanceSymbols> distanceFrequencies{};
-    for (const Token t : tokens) {
+    std::uint64_t extraBits = 0;
+    std::vector<Token> kept;
+    bool allKept = true;
+    parse(data, [&](Token t) {
         if (t < kLiteralCount) {
             ++literalFrequencies[t];
         } else {
-            ++literalFrequencies[kLiteralCount + kLengthCodes[(t >> 16) - kMinMatch].code];
-            ++distanceFrequencies[kDistanceCodes[(t & 0xFFFF) - 1].code];
+            const SchemeCode length = kLengthCodes[(t >> 16) - kMinMatch];
+            const SchemeCode dist = kDistanceCodes[(t & 0xFFFF) - 1];
+            ++literalFrequencies[kLiteralCount + length.code];
+            ++distanceFrequencies[dist.code];
+            extraBits += length.extraBitCount + dist.extraBitCount;
         }
-    }
+        if (!allKept)
+            return;
+        if (kept.size() < kMaxKeptTokens) {
+            kept.push_back(t);
+        } else {
+            allKept = false;
+            std::vector<Token>().swap(kept);
+        }
+    });
     ++literalFrequencies[kEndOfStream];
     const HuffmanCode literal = buildCode(literalFrequencies);
     const HuffmanCode distance = buildCode(distanceFrequencies);
@@ -213,14 +229,20 @@ std::vector<std::uint8_t> deflateEncode(std::span<const std::uint8_t> data) {
     std::copy(literal.lengths.begin(), literal.lengths.end(), table.begin());
     std::copy(distance.lengths.begin(), distance.lengths.end(), table.begin() + kLiteralLengthSymbols);
 
-    std::vector<std::uint8_t> out;
-    out.reserve(data.size() / 2 + 256);
+    // The exact size is known from the counts, so the output is allocated once.
+    std::uint64_t symbolBits = extraBits;
+    for (std::size_t s = 0; s < literalFrequencies.size(); ++s)
+        symbolBits += std::uint64_t{literalFrequencies[s]} * literal.lengths[s];
+    for (std::size_t s = 0; s < distanceFrequencies.size(); ++s)
+        symbolBits += std::uint64_t{distanceFrequencies[s]} * distance.lengths[s];
     BitWriter writer(out);
     writeCodeLengths(writer, table);
-    for (const Token t : tokens) {
+    out.reserve(out.size() + static_cast<std::size_t>(symbolBits / 8) + 64);
+
+    const auto write = [&](Token t) {
         if (t < kLiteralCount) {
             writer.put(literal.codes[t], literal.lengths[t]);
-            continue;
+            return;
         }
         const SchemeCode length = kLengthCodes[(t >> 16) - kMinMatch];
         const unsigned lengthSymbol = kLiteralCount + length.code;
@@ -229,9 +251,20 @@ std::vector<std::uint8_t> deflateEncode(std::span<const std::uint8_t> data) {
         const SchemeCode dist = kDistanceCodes[(t & 0xFFFF) - 1];
         writer.put(distance.codes[dist.code], distance.lengths[dist.code]);
         writer.put(dist.extraBits, dist.extraBitCount);
+    };
+    if (allKept) {
+        for (const Token t : kept)
+            write(t);
+    } else {
+        parse(data, write);
     }
     writer.put(literal.codes[kEndOfStream], literal.lengths[kEndOfStream]);
     writer.finishWithOnes();
+}
+
+std::vector<std::uint8_t> deflateEncode(std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> out;
+    deflateEncodeInto(out, data);
     return out;
 }
 

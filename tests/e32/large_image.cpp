@@ -1,0 +1,60 @@
+#include "large_image.h"
+
+#include "fixture.h"
+
+#include "e32/body_codec.h"
+#include "e32/byte_io.h"
+#include "e32/checksums.h"
+#include "e32/compression.h"
+#include "e32/header_builder.h"
+#include "e32/header_layout.h"
+#include "e32/image.h"
+#include "e32/validation.h"
+
+#include <span>
+
+namespace e32::test {
+
+std::vector<std::uint8_t> largeImage(std::size_t bodySize, Filler filler)
+{
+    Fixture fixture;
+    const std::size_t own = fixture.body.size();
+    if (bodySize > own) {
+        fixture.body.resize(bodySize, 0);
+        if (filler == Filler::LowEntropy) {
+            std::uint32_t state = 2463534242u;
+            for (std::size_t i = own; i < bodySize; ++i) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                fixture.body[i] = static_cast<std::uint8_t>(state & 0x1F);
+            }
+        }
+        fixture.header.uncompressedSize = static_cast<std::uint32_t>(fixture.body.size());
+    }
+    return fixture.bytes();
+}
+
+std::vector<std::uint8_t> largeImage(std::size_t bodySize, Filler filler, Compression form)
+{
+    const std::vector<std::uint8_t> plain = largeImage(bodySize, filler);
+    if (form == Compression::None)
+        return plain;
+    const auto file = std::span<const std::uint8_t>(plain);
+    const auto body = file.subspan(Fixture::kCodeOffset);
+    ImageHeader header = validateHeader(file).header;
+    header.compressionType = compressionTypeValue(form);
+    header.uncompressedSize = static_cast<std::uint32_t>(body.size());
+    return writeImage(header, encodeBody(body, Fixture::kCodeSize, form));
+}
+
+std::vector<std::uint8_t> declaringImage(std::uint32_t declaredBodySize, Compression form)
+{
+    std::vector<std::uint8_t> file = largeImage(0, Filler::Zeros, form);
+    std::span<std::uint8_t> header = std::span<std::uint8_t>(file).first(Fixture::kCodeOffset);
+    writeU32(header, layout::kUncompressedSize, declaredBodySize);
+    updateHeaderCrc(header);
+    return file;
+}
+
+} // namespace e32::test

@@ -1,0 +1,27 @@
+#pragma once
+// Large images made from the fixture, for bombs and memory measurements: the fixture's sections
+// followed by filler up to a chosen body size.
+#include "e32/operations.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace e32::test {
+
+enum class Filler {
+    Zeros,     // compresses as far as the methods go
+    LowEntropy // pseudo-random 5-bit values: compresses to about two thirds
+};
+
+// An uncompressed image whose body is `bodySize` bytes (at least the fixture's own body).
+std::vector<std::uint8_t> largeImage(std::size_t bodySize, Filler filler);
+
+// largeImage in `form`, made by the library's own encoders.
+std::vector<std::uint8_t> largeImage(std::size_t bodySize, Filler filler, Compression form);
+
+// A compressed image whose header declares `declaredBodySize` bytes while its stream is that of
+// the fixture: what a decompression bomb looks like up to the point where decoding would start.
+std::vector<std::uint8_t> declaringImage(std::uint32_t declaredBodySize, Compression form);
+
+} // namespace e32::test
