@@ -3,12 +3,11 @@
 #include "app/close_on_signal.h"
 #include "app/okno.h"
 #include "app/program_icon.h"
-#include "translator/private_folder.h"
-#include "translator/temporary_folder.h"
+#include "translator/extracted_translator.h"
 
 bool MyApp::OnInit()
 {
-    RemoveStalePrivateFolders(TemporaryFolder().utf8_string());
+    RemoveStaleTranslatorFolders();
     CloseOnTerminationSignals(*this);
     OpenMainWindow(*this);
     return true;
