@@ -249,12 +249,14 @@ TEST(PrivateFolder, CleanupsRunningMeanwhileNeverTakeAFolderThatWasMade)
 {
     ScratchFolder temporary;
     std::atomic<bool> done{false};
-    std::thread cleaner([&] {
+    const auto clean = [&] {
         while (!done)
             RemoveStalePrivateFolders(temporary.Path());
-    });
+    };
+    std::thread cleaners[] = {std::thread(clean), std::thread(clean)};
+    const int rounds = 250;
     int made = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         PrivateFolder folder;
         if (!folder.Create(temporary.Path()))
             continue; // a cleanup took every attempt: allowed, but it must be rare
@@ -264,7 +266,6 @@ TEST(PrivateFolder, CleanupsRunningMeanwhileNeverTakeAFolderThatWasMade)
         EXPECT_NE(fd, -1) << "the folder was taken away: " << strerror(errno);
         if (fd != -1)
             close(fd);
-        std::this_thread::sleep_for(100us);
         EXPECT_EQ(Entries(folder.Path()), (Names{kLockFileName, kTranslatorFileName})) << round;
         EXPECT_FALSE(LockIsFree(folder.Path()));
         folder.Remove();
@@ -272,8 +273,9 @@ TEST(PrivateFolder, CleanupsRunningMeanwhileNeverTakeAFolderThatWasMade)
             break;
     }
     done = true;
-    cleaner.join();
-    EXPECT_GT(made, 250);
+    for (std::thread& cleaner : cleaners)
+        cleaner.join();
+    EXPECT_GT(made, rounds * 9 / 10);
 }
 
 TEST(StalePrivateFolders, EveryPlaceAnExtractionMayUseIsCleared)
