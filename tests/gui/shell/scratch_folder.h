@@ -1,8 +1,10 @@
 #pragma once
 // Small file-system helpers for the shell's tests: a folder of the test's own, removed with
 // everything in it, and ways to look into folders and files.
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -49,3 +51,16 @@ private:
 // Runs `argv` (a program without a slash in its name is looked for in PATH) with its output thrown
 // away; true when it ends with status 0.
 bool RunsToSuccess(std::vector<std::string> argv);
+
+// Polls `done` until it holds or `limit` has passed; false when it never held.
+template <typename Condition>
+bool WaitFor(Condition done, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}

@@ -309,21 +309,6 @@ TEST(StalePrivateFolders, EveryPlaceAnExtractionMayUseIsCleared)
         EXPECT_TRUE(Entries(place).empty()) << place;
 }
 
-namespace {
-
-template <typename Condition>
-bool WaitFor(Condition done, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-} // namespace
 
 // The program whose folder must survive runs in a PID namespace of its own, as in a container or
 // a sandbox: from here its process id names nobody (it is made to be one that just ended here),
