@@ -73,7 +73,7 @@ Place OwnFolder(const std::string& folder, bool followLink)
     return {folder, {}};
 }
 
-Place RuntimeFolder()
+Place RuntimeFolder(bool /*make*/)
 {
     const char* value = std::getenv("XDG_RUNTIME_DIR");
     if (value == nullptr || *value == '\0')
@@ -105,6 +105,9 @@ Place CacheFolder(bool make)
     }
     return OwnFolder(folder, false);
 }
+
+// The per-user places, in order, used when the temporary folder can't run programs.
+constexpr Place (*kFallbackPlaces[])(bool make) = {RuntimeFolder, CacheFolder};
 
 // Makes the private folder in `parent` and writes the image into it. Empty when that worked, else
 // why not; then nothing made is left.
@@ -155,7 +158,8 @@ bool ExtractTranslatorImage(wxInputStream& image, wxString& reason)
     if (problems.back().empty()) {
         problems.back() = ExtractInto(temporary, image, home.folder);
     } else {
-        for (Place place : {RuntimeFolder(), CacheFolder(true)}) {
+        for (const auto find : kFallbackPlaces) {
+            Place place = find(true);
             if (place.problem.empty())
                 place.problem = NoExecProblem(place.folder);
             if (place.problem.empty()) {
@@ -188,8 +192,8 @@ void RemoveExtractedTranslator()
 void RemoveStaleTranslatorFolders()
 {
     RemoveStalePrivateFolders(TheHome().temporaryFolder.utf8_string());
-    for (const Place& place : {RuntimeFolder(), CacheFolder(false)}) {
-        if (!place.folder.empty())
+    for (const auto find : kFallbackPlaces) {
+        if (const Place place = find(false); !place.folder.empty())
             RemoveStalePrivateFolders(place.folder);
     }
 }

@@ -276,6 +276,10 @@ TEST_F(MainWindowTest, TemporaryFolderThatCannotRunProgramsFallsBackToAPerUserFo
         EXPECT_TRUE(RunsToSuccess({translator, "-h"})) << "the extracted translator does not run";
         EXPECT_TRUE(Entries(temporary).empty());
 
+        if (c.expectedParent == runtime) {
+            EXPECT_TRUE(Entries(home).empty()) << "a cache folder was made that is not used";
+        }
+
         CloseWindow(false);
         EXPECT_TRUE(Entries(c.expectedParent).empty());
     }
