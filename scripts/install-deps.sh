@@ -14,6 +14,8 @@ packages=(
   xvfb xauth xdotool imagemagick
   # resource generators
   python3
+  # the Debian package, its checks and its install test
+  debhelper lintian desktop-file-utils appstream debootstrap
 )
 
 missing=()

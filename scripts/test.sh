@@ -2,7 +2,8 @@
 # Sets everything up and runs every test:
 #   1. the normal build, all tests (GUI tests on a virtual X display);
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. a short run of every fuzzer, seeded with the real images beside the project.
+#   3. a short run of every fuzzer, seeded with the real images beside the project;
+#   4. the Debian package: built and checked, then installed into a clean Debian root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,6 +35,12 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 echo "== fuzzers, short runs"
 bash scripts/fuzz.sh 20
+
+echo "== Debian package: build, lintian and validators, install test in a clean bookworm root"
+# Needs root and network access to a Debian mirror (debootstrap); without them this step fails
+# and says why: it is never skipped.
+bash scripts/package-deb.sh
+bash tests/package/install-test.sh
 
 total=0
 for log in "$logs"/*; do

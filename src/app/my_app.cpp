@@ -3,13 +3,20 @@
 #include "app/close_on_signal.h"
 #include "app/okno.h"
 #include "app/program_icon.h"
+#include "pages/com_decom.h"
 #include "translator/extracted_translator.h"
+
+#include <wx/filefn.h>
 
 bool MyApp::OnInit()
 {
     RemoveStaleTranslatorFolders();
     CloseOnTerminationSignals(*this);
-    OpenMainWindow(*this);
+    Okno* window = OpenMainWindow(*this);
+    wxArrayString arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.Add(argv[i]);
+    TakeFileFromCommandLine(*window, arguments);
     return true;
 }
 
@@ -21,4 +28,16 @@ Okno* OpenMainWindow(wxApp& app)
     frame->Show(true);
     app.SetTopWindow(frame);
     return frame;
+}
+
+void TakeFileFromCommandLine(Okno& window, const wxArrayString& arguments)
+{
+    if (arguments.empty() || arguments[0].empty())
+        return;
+    // A drop always names a file by its full path; a name typed in a terminal is relative to the
+    // folder it was typed in, which the open-file dialog may change later.
+    wxString name = arguments[0];
+    if (!wxIsAbsolutePath(name))
+        name = wxGetCwd() + wxFILE_SEP_PATH + name;
+    window.ProcessingPage().TakeFileName(name);
 }

@@ -16,6 +16,8 @@ public:
     // when it can't be written, and says nothing when there is no such resource.
     void ExtractTranslator(const wxString& resourceName);
 
+    ComDecom& ProcessingPage() { return *m_comDecom; }
+
 private:
     // Every close, however asked for: remove the translator and go; never vetoed.
     void OnClose(wxCloseEvent& event);

@@ -1,7 +1,7 @@
 #pragma once
 // Getting the uncompressed body out of a file, and encoding a body in any of the three forms.
+#include "e32/compression.h"
 #include "e32/header.h"
-#include "e32/operations.h"
 
 #include <cstddef>
 #include <cstdint>

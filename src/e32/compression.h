@@ -1,12 +1,12 @@
 #pragma once
 // The compression methods by name and by their iCompressionType value.
-#include "e32/operations.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace e32 {
+
+enum class Compression { None, Deflate, BytePair };
 
 std::uint32_t compressionTypeValue(Compression method);
 std::optional<Compression> compressionFromTypeValue(std::uint32_t value);

@@ -24,4 +24,11 @@ public:
     using Error::Error;
 };
 
+// The image is sound, but the change asked for cannot be made to it (a UID1 that contradicts the
+// DLL flag, a size out of range).
+class RequestError : public Error {
+public:
+    using Error::Error;
+};
+
 } // namespace e32

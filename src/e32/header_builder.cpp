@@ -60,6 +60,14 @@ std::vector<std::uint8_t> buildHeader(const ImageHeader& h)
     return out;
 }
 
+std::vector<std::uint8_t> buildCheckedHeader(ImageHeader& header)
+{
+    header.uidChecksum = uidChecksum(header.uid1, header.uid2, header.uid3);
+    std::vector<std::uint8_t> out = buildHeader(header);
+    header.headerCrc = updateHeaderCrc(out);
+    return out;
+}
+
 std::uint32_t updateHeaderCrc(std::span<std::uint8_t> header)
 {
     const std::uint32_t crc = headerCrc(header);

@@ -1,11 +1,9 @@
 #include "e32/image.h"
 
 #include "e32/body_codec.h"
-#include "e32/byte_io.h"
 #include "e32/error.h"
 #include "e32/header_builder.h"
-#include "e32/header_layout.h"
-#include "e32/operations.h"
+#include "e32/limits.h"
 #include "e32/section_checks.h"
 #include "e32/validation.h"
 
@@ -16,6 +14,10 @@ Image readImage(std::span<const std::uint8_t> file)
     if (file.size() > kMaxImageFileSize)
         throw FormatError("The file is too large (" + std::to_string(file.size()) +
                           " bytes) to be a Symbian image; at most 64 MiB are accepted.");
+    if (file.size() >= 2 && file[0] == 'M' && file[1] == 'Z')
+        throw UnsupportedError("This is a PE file (a Windows-format executable), not an E32 image. PE input is "
+                               "only for the SDK's translator, which converts it; this tool does not convert PE "
+                               "files and works on E32 images only.");
     ValidatedHeader validated = validateHeader(file);
     Image image;
     image.header = std::move(validated.header);
@@ -32,18 +34,10 @@ Image readImage(std::span<const std::uint8_t> file)
     return image;
 }
 
-std::vector<std::uint8_t> assembleImage(std::span<const std::uint8_t> headerBytes, std::uint32_t compressionType,
-                                        std::size_t uncompressedBodySize, std::span<const std::uint8_t> encodedBody)
+std::vector<std::uint8_t> writeImage(ImageHeader header, std::span<const std::uint8_t> encodedBody)
 {
-    if (uncompressedBodySize > 0xFFFFFFFFu)
-        throw FormatError("The body is too large for an image.");
-    std::vector<std::uint8_t> out;
-    out.reserve(headerBytes.size() + encodedBody.size());
-    out.assign(headerBytes.begin(), headerBytes.end());
-    std::span<std::uint8_t> header(out);
-    writeU32(header, layout::kCompressionType, compressionType);
-    writeU32(header, layout::kUncompressedSize, static_cast<std::uint32_t>(uncompressedBodySize));
-    updateHeaderCrc(header);
+    std::vector<std::uint8_t> out = buildCheckedHeader(header);
+    out.reserve(out.size() + encodedBody.size());
     out.insert(out.end(), encodedBody.begin(), encodedBody.end());
     return out;
 }

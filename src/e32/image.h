@@ -21,9 +21,8 @@ struct Image {
 // the checks of its sections. Throws e32::Error with a message for the user at the first problem.
 Image readImage(std::span<const std::uint8_t> file);
 
-// Header and body laid end to end with iCompressionType and iUncompressedSize set for `encodedBody`
-// and the header CRC recomputed; nothing else in the header changes.
-std::vector<std::uint8_t> assembleImage(std::span<const std::uint8_t> headerBytes, std::uint32_t compressionType,
-                                        std::size_t uncompressedBodySize, std::span<const std::uint8_t> encodedBody);
+// The one way an image is written: the header model through the builder, with both checksums
+// computed for its fields, followed by the body exactly as given (encoded as iCompressionType says).
+std::vector<std::uint8_t> writeImage(ImageHeader header, std::span<const std::uint8_t> encodedBody);
 
 } // namespace e32

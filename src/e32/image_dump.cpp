@@ -8,8 +8,11 @@
 #include "e32/header_layout.h"
 #include "e32/header_parser.h"
 #include "e32/image.h"
+#include "e32/settings.h"
 #include "e32/text_format.h"
+#include "e32/validation.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <sstream>
@@ -64,21 +67,6 @@ std::string cpuName(std::uint16_t id)
     }
 }
 
-std::string priorityName(std::uint16_t priority)
-{
-    switch (priority) {
-    case 150: return "low";
-    case 250: return "background";
-    case 350: return "foreground";
-    case 450: return "high";
-    case 650: return "window server";
-    case 750: return "file server";
-    case 850: return "real-time server";
-    case 950: return "supervisor";
-    default: return "non-standard";
-    }
-}
-
 // The time stamp counts microseconds from 1 January of year 0.
 std::string timeStampText(std::uint64_t microseconds)
 {
@@ -126,22 +114,25 @@ std::string flagsText(std::uint32_t value)
     return text;
 }
 
-std::string capabilitiesText(std::uint32_t caps0, std::uint32_t caps1)
+// "ReadUserData WriteUserData", or "none"; bits without a name as "bit32" and so on.
+std::string capabilityNames(std::uint32_t caps0, std::uint32_t caps1)
 {
-    static const std::array<const char*, 20> kNames = {
-        "TCB",           "CommDD",         "PowerMgmt",     "MultimediaDD", "ReadDeviceData",
-        "WriteDeviceData", "DRM",          "TrustedUI",     "ProtServ",     "DiskAdmin",
-        "NetworkControl", "AllFiles",      "SwEvent",       "NetworkServices", "LocalServices",
-        "ReadUserData",   "WriteUserData", "Location",      "SurroundingsDD", "UserEnvironment"};
-    std::string text = hex32(caps0) + " " + hex32(caps1);
+    const std::uint64_t set = (std::uint64_t{caps1} << 32) | caps0;
     std::string names;
-    for (unsigned bit = 0; bit < 32; ++bit) {
-        if (!(caps0 & (1u << bit)))
+    for (unsigned bit = 0; bit < 64; ++bit) {
+        if (!(set & (std::uint64_t{1} << bit)))
             continue;
         names += names.empty() ? "" : " ";
-        names += bit < kNames.size() ? std::string(kNames[bit]) : "bit" + std::to_string(bit);
+        const auto name = capabilityName(bit);
+        names += name ? std::string(*name) : "bit" + std::to_string(bit);
     }
-    return text + (names.empty() ? " (none)" : ": " + names);
+    return names.empty() ? "none" : names;
+}
+
+std::string capabilitiesText(std::uint32_t caps0, std::uint32_t caps1)
+{
+    const std::string names = capabilityNames(caps0, caps1);
+    return hex32(caps0) + " " + hex32(caps1) + (names == "none" ? " (none)" : ": " + names);
 }
 
 std::string okOrBad(std::uint32_t stored, std::uint32_t computed)
@@ -168,7 +159,7 @@ void writeFields(FieldWriter& w, const ImageHeader& h, std::span<const std::uint
     w.line("Time stamp", timeStampText(h.timeStamp()));
     w.line("Flags", flagsText(h.flags));
     w.line("CPU", hex(h.cpuIdentifier) + " (" + cpuName(h.cpuIdentifier) + ")");
-    w.line("Process priority", std::to_string(h.processPriority) + " (" + priorityName(h.processPriority) + ")");
+    w.line("Process priority", std::to_string(h.processPriority) + " (" + std::string(priorityLabel(h.processPriority)) + ")");
     w.line("Secure ID", hex32(h.secureId));
     w.line("Vendor ID", hex32(h.vendorId));
     w.line("Capabilities", capabilitiesText(h.capabilities[0], h.capabilities[1]));
@@ -196,30 +187,129 @@ void writeFields(FieldWriter& w, const ImageHeader& h, std::span<const std::uint
     w.line("Exception descriptor", h.exceptionDescriptor == 0 ? std::string("none") : hex(h.exceptionDescriptor));
 }
 
+void writeSecurity(FieldWriter& w, const ImageHeader& h)
+{
+    w.heading("Security:");
+    w.line("Secure ID", hex32(h.secureId));
+    w.line("Vendor ID", hex32(h.vendorId));
+    w.line("Capabilities", capabilityNames(h.capabilities[0], h.capabilities[1]));
+}
+
+// Sixteen bytes a line: the offset from the start of the part, the bytes, and the printable ones.
+void writeHex(FieldWriter& w, const std::string& title, std::span<const std::uint8_t> bytes)
+{
+    w.heading(title + " (" + std::to_string(bytes.size()) + " bytes):");
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+        const auto row = bytes.subspan(at, std::min<std::size_t>(16, bytes.size() - at));
+        char text[24];
+        std::snprintf(text, sizeof text, "%08zX ", at);
+        std::string line = std::string("  ") + text;
+        std::string printable;
+        for (std::size_t i = 0; i < 16; ++i) {
+            if (i < row.size()) {
+                std::snprintf(text, sizeof text, " %02X", row[i]);
+                line += text;
+                printable += row[i] >= 0x20 && row[i] < 0x7F ? static_cast<char>(row[i]) : '.';
+            } else {
+                line += "   ";
+            }
+        }
+        w.heading(line + "  |" + printable + "|");
+    }
+}
+
+// `image` passed every check, so the offsets below lie inside the body.
+void writeExports(FieldWriter& w, const Image& image)
+{
+    const ImageHeader& h = image.header;
+    w.heading("Exports (" + std::to_string(h.exportDirCount) + "):");
+    const std::vector<bool> present = presentExports(h);
+    const std::size_t start = h.exportDirOffset - h.codeOffset;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(h.exportDirCount); ++i) {
+        const std::string ordinal = "Ordinal " + std::to_string(i + 1);
+        w.line(ordinal, i < present.size() && !present[i] ? std::string("absent")
+                                                           : hex32(readU32(image.body, start + 4 * i)));
+    }
+}
+
+void writeImports(FieldWriter& w, const Image& image)
+{
+    const ImageHeader& h = image.header;
+    w.heading("Imports (" + std::to_string(h.dllRefTableCount) + " DLLs):");
+    if (h.importOffset == 0)
+        return;
+    const std::size_t section = h.importOffset - h.codeOffset;
+    const auto format = static_cast<ImportFormat>(h.importFormat());
+    std::size_t block = section + 4;
+    std::size_t addressTable = static_cast<std::size_t>(h.textSize); // PE2 keeps the ordinals only there
+    for (std::int32_t dll = 0; dll < h.dllRefTableCount; ++dll) {
+        const std::size_t nameAt = section + readU32(image.body, block);
+        const auto count = static_cast<std::size_t>(readI32(image.body, block + 4));
+        const auto nameEnd = std::find(image.body.begin() + static_cast<std::ptrdiff_t>(nameAt), image.body.end(), 0);
+        const std::string name(image.body.begin() + static_cast<std::ptrdiff_t>(nameAt), nameEnd);
+        std::string ordinals;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t ordinal = 0;
+            if (format == ImportFormat::ElfDerived) // the listed code word holds ordinal | addend << 16
+                ordinal = readU32(image.body, readU32(image.body, block + 8 + 4 * i)) & 0xFFFF;
+            else if (format == ImportFormat::PeDerived)
+                ordinal = readU32(image.body, block + 8 + 4 * i);
+            else
+                ordinal = readU32(image.body, addressTable + 4 * i);
+            ordinals += (i == 0 ? "" : " ") + std::to_string(ordinal);
+        }
+        if (format == ImportFormat::Pe2)
+            addressTable += 4 * count;
+        w.heading("  " + name + " (" + std::to_string(count) + "):" + (ordinals.empty() ? "" : " " + ordinals));
+        block += 8 + (format == ImportFormat::Pe2 ? 0 : 4 * count);
+    }
+}
+
+void writeBodySections(FieldWriter& w, const Image& image, const DumpSections& sections)
+{
+    const ImageHeader& h = image.header;
+    const std::span<const std::uint8_t> body(image.body);
+    if (sections.code)
+        writeHex(w, "Code", body.first(static_cast<std::size_t>(h.codeSize)));
+    if (sections.data)
+        writeHex(w, "Data", h.dataOffset == 0 ? body.first(0)
+                                              : body.subspan(h.dataOffset - h.codeOffset, static_cast<std::size_t>(h.dataSize)));
+    if (sections.exports)
+        writeExports(w, image);
+    if (sections.imports)
+        writeImports(w, image);
+}
+
 } // namespace
 
-Dump dumpImage(std::span<const std::uint8_t> file)
+Dump dumpImage(std::span<const std::uint8_t> file, const DumpSections& sections)
 {
     FieldWriter w;
-    w.line("File size", std::to_string(file.size()) + " bytes");
     const bool looksLikeV = file.size() >= L::kMinHeaderSize && file.size() <= kMaxImageFileSize &&
                             readU32(file, L::kSignature) == L::kSignatureEpoc &&
                             ((readU32(file, L::kFlags) & flags::kHeaderFormatMask) >> flags::kHeaderFormatShift) ==
                                 kHeaderFormatV;
-    if (looksLikeV) {
-        writeFields(w, parseHeaderFields(file), file);
-    } else if (file.size() >= L::kUidChecksum + 4) {
-        // The UIDs and their checksum are laid out alike in every header format.
-        const std::uint32_t uid1 = readU32(file, L::kUid1), uid2 = readU32(file, L::kUid2), uid3 = readU32(file, L::kUid3);
-        w.line("UIDs", hex32(uid1) + " " + hex32(uid2) + " " + hex32(uid3));
-        w.line("UID checksum", okOrBad(readU32(file, L::kUidChecksum), uidChecksum(uid1, uid2, uid3)));
+    if (sections.header) {
+        w.line("File size", std::to_string(file.size()) + " bytes");
+        if (looksLikeV) {
+            writeFields(w, parseHeaderFields(file), file);
+        } else if (file.size() >= L::kUidChecksum + 4) {
+            // The UIDs and their checksum are laid out alike in every header format.
+            const std::uint32_t uid1 = readU32(file, L::kUid1), uid2 = readU32(file, L::kUid2),
+                                uid3 = readU32(file, L::kUid3);
+            w.line("UIDs", hex32(uid1) + " " + hex32(uid2) + " " + hex32(uid3));
+            w.line("UID checksum", okOrBad(readU32(file, L::kUidChecksum), uidChecksum(uid1, uid2, uid3)));
+        }
     }
+    if (sections.security && looksLikeV)
+        writeSecurity(w, parseHeaderFields(file));
 
     Dump dump;
     std::string verdict;
     try {
         const Image image = readImage(file);
         dump.valid = true;
+        writeBodySections(w, image, sections);
         verdict = "Verdict: valid image.\n";
         for (const std::string& warning : image.warnings)
             verdict += "Warning: " + warning + "\n";

@@ -1,63 +1,27 @@
 #include "e32/operations.h"
 
 #include "e32/body_codec.h"
-#include "e32/byte_io.h"
-#include "e32/compression.h"
 #include "e32/error.h"
-#include "e32/header_builder.h"
-#include "e32/header_layout.h"
 #include "e32/image.h"
+#include "e32/validation.h"
 
 namespace e32 {
 namespace {
 
-constexpr std::uint32_t kMaxHeapSize = 0x7FFFFFFF;
-// The OS never gives a thread's heap less than this.
-constexpr std::uint32_t kSmallestUsefulHeap = 256;
-
-} // namespace
-
-Rewritten changeHeapSizes(std::span<const std::uint8_t> file, std::uint32_t heapMin, std::uint32_t heapMax)
+// The new form of the body, read back with every check an input gets before anyone can keep it.
+std::vector<std::uint8_t> reencode(const Image& image, ImageHeader header, Compression target)
 {
-    if (heapMin > kMaxHeapSize)
-        throw Error("The minimum heap size " + std::to_string(heapMin) + " is too large (at most 2147483647).");
-    if (heapMax > kMaxHeapSize)
-        throw Error("The maximum heap size " + std::to_string(heapMax) + " is too large (at most 2147483647).");
-    if (heapMax < heapMin)
-        throw Error("The maximum heap size (" + std::to_string(heapMax) + ") is smaller than the minimum heap size (" +
-                    std::to_string(heapMin) + ").");
-
-    // The body is decoded only to prove the image sound; its bytes are copied as they are.
-    const Image image = readImage(file);
-    Rewritten result{std::vector<std::uint8_t>(file.begin(), file.end()), image.warnings};
-    std::span<std::uint8_t> header = std::span<std::uint8_t>(result.file).first(image.header.codeOffset);
-    writeU32(header, layout::kHeapSizeMin, heapMin);
-    writeU32(header, layout::kHeapSizeMax, heapMax);
-    updateHeaderCrc(header);
-
-    if (image.header.isDll())
-        result.warnings.push_back("This is a DLL: only EXEs use the heap sizes, so the change has no effect.");
-    else if (heapMin < kSmallestUsefulHeap)
-        result.warnings.push_back("A minimum heap of " + std::to_string(heapMin) +
-                                  " bytes is very small; with 0 the program gets no heap at all and fails on its "
-                                  "first allocation.");
-    return result;
-}
-
-Rewritten changeCompression(std::span<const std::uint8_t> file, Compression target)
-{
-    const Image image = readImage(file);
-    const auto codeSize = static_cast<std::size_t>(image.header.codeSize);
-    Rewritten result{{}, image.warnings};
+    std::vector<std::uint8_t> file;
     {
         // Scoped so the encoding is freed before the read-back below needs memory of its own.
-        const std::vector<std::uint8_t> encoded = encodeBody(image.body, codeSize, target);
-        result.file = assembleImage(image.headerBytes, compressionTypeValue(target), image.body.size(), encoded);
+        const std::vector<std::uint8_t> encoded =
+            encodeBody(image.body, static_cast<std::size_t>(image.header.codeSize), target);
+        header.compressionType = compressionTypeValue(target);
+        header.uncompressedSize = static_cast<std::uint32_t>(image.body.size());
+        file = writeImage(std::move(header), encoded);
     }
-
-    // Read back what was written, with every check an input gets, before anyone can keep it.
     try {
-        const Image written = readImage(result.file);
+        const Image written = readImage(file);
         if (written.body != image.body)
             throw FormatError("the body decodes to different bytes");
     } catch (const Error& error) {
@@ -65,7 +29,51 @@ Rewritten changeCompression(std::span<const std::uint8_t> file, Compression targ
                     " encoding failed its own check, so nothing was written (" + error.what() +
                     "). This is a fault of the tool, not of the file.");
     }
+    return file;
+}
+
+} // namespace
+
+Rewritten rewriteImage(std::span<const std::uint8_t> file, const ImageChanges& changes)
+{
+    const Image image = readImage(file);
+    Rewritten result{{}, image.warnings};
+    ImageHeader header = image.header;
+    const std::vector<std::string> notes = applyHeaderChanges(header, changes.header);
+    result.warnings.insert(result.warnings.end(), notes.begin(), notes.end());
+
+    // The stored body bytes behind the changed header. The body was decoded above only to prove the
+    // image sound, and the body checks depend on nothing a header change can set, so the header rules
+    // are what this needs; a failure here is the request's, not the file's.
+    if (changes.header.any() || !changes.compression) {
+        result.file = writeImage(header, file.subspan(image.header.codeOffset));
+        try {
+            validateHeader(result.file);
+        } catch (const Error& error) {
+            throw RequestError(std::string("The changed header would not be valid, so nothing was written: ") +
+                               error.what());
+        }
+    }
+    if (changes.compression) {
+        // Freed first: encoding and the read-back need memory of their own.
+        std::vector<std::uint8_t>().swap(result.file);
+        result.file = reencode(image, std::move(header), *changes.compression);
+    }
     return result;
+}
+
+Rewritten changeHeapSizes(std::span<const std::uint8_t> file, std::uint32_t heapMin, std::uint32_t heapMax)
+{
+    ImageChanges changes;
+    changes.header.heap = HeapSizes{heapMin, heapMax};
+    return rewriteImage(file, changes);
+}
+
+Rewritten changeCompression(std::span<const std::uint8_t> file, Compression target)
+{
+    ImageChanges changes;
+    changes.compression = target;
+    return rewriteImage(file, changes);
 }
 
 } // namespace e32

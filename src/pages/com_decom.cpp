@@ -141,6 +141,13 @@ void ComDecom::OnDropFiles(wxDropFilesEvent& event)
         field->AppendText(file.GetFullPath());
 }
 
+void ComDecom::TakeFileName(const wxString& name)
+{
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, new wxString[1]{name}); // the event owns the list
+    drop.SetEventObject(m_pathField);
+    m_pathField->GetEventHandler()->ProcessEvent(drop);
+}
+
 void ComDecom::OnCompress(wxCommandEvent&)
 {
     static const OperationTexts texts{

@@ -33,6 +33,9 @@ public:
     void OnMethodSelected(wxCommandEvent& event);
     void OnOpenFile(wxCommandEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
+    // Puts a file named outside the window (on the program's command line) into the path field
+    // exactly as a drop of that one file would.
+    void TakeFileName(const wxString& name);
     void OnCompress(wxCommandEvent& event);
     void OnDecompress(wxCommandEvent& event);
     void OnChangeHeapSize(wxCommandEvent& event);

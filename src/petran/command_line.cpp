@@ -2,29 +2,40 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
+#include "e32/settings.h"
+#include "e32/text_format.h"
 #include "petran/numbers.h"
 
 namespace petran {
 namespace {
 
+using e32::equalsIgnoringCase;
+using e32::Paging;
+
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
+bool startsWithDigit(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
 
-std::uint32_t heapValue(std::string_view text, std::string_view what)
+std::uint32_t sizeValue(std::string_view text, std::string_view what)
 {
     if (const auto value = parseFieldValue(text))
         return *value;
     throw UsageError(inQuotes(text) + " is not a valid " + std::string(what) +
                      ": give a number of bytes in decimal digits (or hexadecimal with 0x), "
                      "from 0 to 2147483647");
+}
+
+std::uint32_t idValue(std::string_view text, std::string_view what)
+{
+    if (const auto value = parseFieldValue(text, kMaxIdValue))
+        return *value;
+    throw UsageError(inQuotes(text) + " is not a valid " + std::string(what) +
+                     ": give a number in decimal digits or hexadecimal with 0x, from 0 to 0xFFFFFFFF");
 }
 
 e32::Compression compressionMethod(std::string_view text)
@@ -36,7 +47,104 @@ e32::Compression compressionMethod(std::string_view text)
     throw UsageError(inQuotes(text) + " is not a compression method: use deflate or bytepair");
 }
 
+std::uint64_t capabilityValue(std::string_view text)
+{
+    if (startsWithDigit(text)) {
+        if (const auto value = parseFieldValue(text))
+            return *value;
+        throw UsageError(inQuotes(text) + " is not a valid capability number: give the capability bits in decimal "
+                         "or hexadecimal with 0x, at most 0x7FFFFFFF, or a list of names");
+    }
+    try {
+        return e32::parseCapabilityList(text);
+    } catch (const std::invalid_argument& error) {
+        throw UsageError(std::string("-capability ") + inQuotes(text) + ": " + error.what());
+    }
+}
+
+std::uint16_t priorityValue(std::string_view text)
+{
+    if (startsWithDigit(text)) {
+        if (const auto value = parseFieldValue(text, 0xFFFF))
+            return static_cast<std::uint16_t>(*value);
+    } else if (const auto value = e32::priorityFromName(text)) {
+        return *value;
+    }
+    throw UsageError(inQuotes(text) + " is not a process priority: use low, background, foreground, high, "
+                     "windowserver, fileserver, realtimeserver, supervisor or a number from 0 to 65535");
+}
+
+std::uint32_t versionValue(std::string_view text)
+{
+    const std::size_t dot = text.find('.');
+    const auto part = [&](std::string_view digits) -> std::optional<std::uint32_t> {
+        if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        return parseFieldValue(digits, 0xFFFF);
+    };
+    if (dot != std::string_view::npos) {
+        const auto major = part(text.substr(0, dot));
+        const auto minor = part(text.substr(dot + 1));
+        if (major && minor)
+            return *major << 16 | *minor;
+    }
+    throw UsageError(inQuotes(text) + " is not a version: give MAJOR.MINOR in decimal, such as 10.0");
+}
+
+e32::FloatingPoint floatingPointValue(std::string_view text)
+{
+    if (equalsIgnoringCase(text, "softvfp"))
+        return e32::FloatingPoint::None;
+    if (equalsIgnoringCase(text, "vfpv2"))
+        return e32::FloatingPoint::Vfpv2;
+    throw UsageError(inQuotes(text) + " is not a floating point setting: use softvfp or vfpv2");
+}
+
+Paging pagingValue(std::string_view text, std::string_view option)
+{
+    if (equalsIgnoringCase(text, "paged"))
+        return Paging::Paged;
+    if (equalsIgnoringCase(text, "unpaged"))
+        return Paging::Unpaged;
+    if (equalsIgnoringCase(text, "default"))
+        return Paging::Default;
+    throw UsageError(inQuotes(text) + " is not a value of " + std::string(option) + ": use paged, unpaged or default");
+}
+
 bool isHelpOption(std::string_view arg) { return arg == "-h" || arg == "--help" || arg == "-help"; }
+
+bool isPeOnlyOption(std::string_view arg)
+{
+    static const std::set<std::string_view> kPeOnly = {"-datalinkaddress", "-align-const-section",
+                                                       "-const-section-address-mask", "-allowdlldata", "-x86imp"};
+    return kPeOnly.contains(arg);
+}
+
+// Letters of -dump: h header, s security, c code, d data, e exports, i imports.
+bool isDumpFlags(std::string_view text)
+{
+    return !text.empty() && std::ranges::all_of(text, [](char c) {
+        return std::string_view("hscdeiHSCDEI").find(c) != std::string_view::npos;
+    });
+}
+
+e32::DumpSections dumpSections(std::string_view letters)
+{
+    e32::DumpSections s;
+    s.header = false;
+    for (char c : letters) {
+        switch (std::tolower(static_cast<unsigned char>(c))) {
+        case 'h': s.header = true; break;
+        case 's': s.security = true; break;
+        case 'c': s.code = true; break;
+        case 'd': s.data = true; break;
+        case 'e': s.exports = true; break;
+        case 'i': s.imports = true; break;
+        default: break;
+        }
+    }
+    return s;
+}
 
 // Walks the arguments, handing out option values and refusing a missing one.
 class ArgumentReader {
@@ -44,6 +152,13 @@ public:
     explicit ArgumentReader(std::span<const std::string_view> args) : args_(args) {}
     bool done() const { return next_ == args_.size(); }
     std::string_view take() { return args_[next_++]; }
+    std::optional<std::string_view> peek() const
+    {
+        if (done())
+            return std::nullopt;
+        return args_[next_];
+    }
+    bool nextIsLast() const { return next_ + 1 == args_.size(); }
     std::string_view takeValue(std::string_view option, std::string_view what)
     {
         if (done())
@@ -55,6 +170,138 @@ private:
     std::span<const std::string_view> args_;
     std::size_t next_ = 0;
 };
+
+// Several options may set one setting (-paged and -codepaging, -compress and -nocompress); they
+// may agree, but not contradict each other.
+class Settings {
+public:
+    void claim(std::string_view setting, std::string_view option, const std::string& value)
+    {
+        const auto [it, fresh] = claims_.try_emplace(std::string(setting), std::string(option), value);
+        if (!fresh && it->second.second != value)
+            throw UsageError(it->second.first + " and " + std::string(option) +
+                             " cannot be used together: they contradict each other");
+    }
+
+private:
+    std::map<std::string, std::pair<std::string, std::string>> claims_;
+};
+
+struct Parser {
+    ArgumentReader& reader;
+    Command& command;
+    Settings settings;
+    std::set<std::string, std::less<>> seen;
+    std::optional<e32::Compression> method;
+    bool compress = false;
+    bool dump = false;
+    std::string firstChange; // the first option that changes the image, for messages
+    std::vector<std::string_view> files;
+
+    void change(std::string_view option)
+    {
+        if (firstChange.empty())
+            firstChange = option;
+    }
+    void paging(std::optional<Paging>& field, std::string_view setting, std::string_view option, Paging value)
+    {
+        settings.claim(setting, option, std::to_string(static_cast<int>(value)));
+        field = value;
+        change(option);
+    }
+    void flag(std::optional<bool>& field, std::string_view setting, std::string_view option, bool value)
+    {
+        settings.claim(setting, option, value ? "on" : "off");
+        field = value;
+        change(option);
+    }
+    template <typename T, typename Read>
+    void value(std::optional<T>& field, std::string_view option, std::string_view what, Read read)
+    {
+        field = read(reader.takeValue(option, what));
+        change(option);
+    }
+
+    void option(std::string_view arg);
+};
+
+void Parser::option(std::string_view arg)
+{
+    e32::HeaderChanges& h = command.changes.header;
+    if (arg == "-compress") {
+        settings.claim("compression", arg, "compressed");
+        compress = true;
+        change(arg);
+    } else if (arg == "-nocompress") {
+        settings.claim("compression", arg, "uncompressed");
+        command.changes.compression = e32::Compression::None;
+        change(arg);
+    } else if (arg == "-compressionmethod") {
+        method = compressionMethod(reader.takeValue(arg, "a method: deflate or bytepair"));
+    } else if (arg == "-dump") {
+        dump = true;
+        // The letters are optional: a word of them that is not the last argument (or follows the
+        // file) says what to print; anything else is the file.
+        const auto next = reader.peek();
+        if (next && isDumpFlags(*next) && (!reader.nextIsLast() || !files.empty()))
+            command.dumpSections = dumpSections(reader.take());
+        else
+            command.dumpSections = dumpSections("hscdei");
+    } else if (arg == "-v") {
+        command.verbose = true;
+    } else if (arg == "-heap") {
+        const char* what = "two values: the minimum and the maximum heap size";
+        const std::uint32_t min = sizeValue(reader.takeValue(arg, what), "minimum heap size");
+        const std::uint32_t max = sizeValue(reader.takeValue(arg, what), "maximum heap size");
+        if (max < min) {
+            throw UsageError("the maximum heap size (" + std::to_string(max) + ") is below the minimum heap size (" +
+                             std::to_string(min) + ")");
+        }
+        h.heap = e32::HeapSizes{min, max};
+        change(arg);
+    } else if (arg == "-stack") {
+        value(h.stackSize, arg, "a size in bytes", [](std::string_view t) { return sizeValue(t, "stack size"); });
+    } else if (arg == "-uid1" || arg == "-uid2" || arg == "-uid3" || arg == "-sid" || arg == "-vid") {
+        auto& field = arg == "-uid1" ? h.uid1 : arg == "-uid2" ? h.uid2 : arg == "-uid3" ? h.uid3 : arg == "-sid" ? h.secureId : h.vendorId;
+        const std::string what = arg == "-sid" ? "secure ID" : arg == "-vid" ? "vendor ID" : "UID" + std::string(arg.substr(4));
+        value(field, arg, "a value", [&](std::string_view t) { return idValue(t, what); });
+    } else if (arg == "-capability") {
+        value(h.capabilities, arg, "a list of capability names or a number", capabilityValue);
+    } else if (arg == "-priority") {
+        value(h.priority, arg, "a priority name or number", priorityValue);
+    } else if (arg == "-version") {
+        value(h.moduleVersion, arg, "a version MAJOR.MINOR", versionValue);
+    } else if (arg == "-fpu") {
+        value(h.floatingPoint, arg, "softvfp or vfpv2", floatingPointValue);
+    } else if (arg == "-fixed" || arg == "-moving") {
+        flag(h.fixedAddress, "fixed", arg, arg == "-fixed");
+    } else if (arg == "-call" || arg == "-nocall") {
+        flag(h.callEntryPoint, "call", arg, arg == "-call");
+    } else if (arg == "-codepaging" || arg == "-datapaging") {
+        const Paging p = pagingValue(reader.takeValue(arg, "paged, unpaged or default"), arg);
+        if (arg == "-codepaging")
+            paging(h.codePaging, "code paging", arg, p);
+        else
+            paging(h.dataPaging, "data paging", arg, p);
+    } else if (arg == "-paged" || arg == "-unpaged" || arg == "-defaultpaged") {
+        paging(h.codePaging, "code paging", arg,
+               arg == "-paged" ? Paging::Paged : arg == "-unpaged" ? Paging::Unpaged : Paging::Default);
+    } else if (arg == "-debuggable") {
+        h.debuggable = true;
+        change(arg);
+    } else if (arg == "-smpsafe") {
+        h.smpSafe = true;
+        change(arg);
+    } else if (arg == "-sym_name_lkup") {
+        h.symbolLookup = true;
+        change(arg);
+    } else if (isPeOnlyOption(arg)) {
+        throw UsageError(std::string(arg) + " is only for PE input, which this tool does not convert: it changes "
+                                            "existing E32 images");
+    } else {
+        throw UsageError("unknown option " + inQuotes(arg));
+    }
+}
 
 } // namespace
 
@@ -69,69 +316,53 @@ Command parseCommandLine(std::span<const std::string_view> args)
     }
 
     Command command;
-    std::optional<std::string_view> actionOption; // the option that chose the action
-    std::optional<e32::Compression> method;
-    std::vector<std::string_view> files;
-
-    auto chooseAction = [&](Action action, std::string_view option) {
-        if (actionOption) {
-            throw UsageError(*actionOption == option
-                                 ? std::string(option) + " is given twice"
-                                 : std::string(*actionOption) + " and " + std::string(option) +
-                                       " cannot be used together: give one operation at a time");
-        }
-        actionOption = option;
-        command.action = action;
-    };
-
     ArgumentReader reader(args);
+    Parser parser{reader, command, {}, {}, {}, false, false, {}, {}};
     bool optionsEnded = false;
     while (!reader.done()) {
         const std::string_view arg = reader.take();
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            files.push_back(arg);
+            parser.files.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "-compress") {
-            chooseAction(Action::Compress, arg);
-        } else if (arg == "-nocompress") {
-            chooseAction(Action::Decompress, arg);
-        } else if (arg == "-dump") {
-            chooseAction(Action::Dump, arg);
-        } else if (arg == "-heap") {
-            chooseAction(Action::SetHeapSizes, arg);
-            command.heapMin = heapValue(reader.takeValue(arg, "two values: the minimum and the maximum heap size"),
-                                        "minimum heap size");
-            command.heapMax = heapValue(reader.takeValue(arg, "two values: the minimum and the maximum heap size"),
-                                        "maximum heap size");
-        } else if (arg == "-compressionmethod") {
-            if (method)
-                throw UsageError("-compressionmethod is given twice");
-            method = compressionMethod(reader.takeValue(arg, "a method: deflate or bytepair"));
         } else {
-            throw UsageError("unknown option " + inQuotes(arg));
+            if (!parser.seen.insert(std::string(arg)).second)
+                throw UsageError(std::string(arg) + " is given twice");
+            parser.option(arg);
         }
     }
 
-    if (!actionOption)
-        throw UsageError("no operation given: use -compress, -nocompress, -heap or -dump");
-    if (method) {
-        if (command.action != Action::Compress)
+    if (parser.method) {
+        if (!parser.compress)
             throw UsageError("-compressionmethod belongs with -compress");
-        command.method = *method;
     }
-    if (command.action == Action::SetHeapSizes && command.heapMax < command.heapMin) {
-        throw UsageError("the maximum heap size (" + std::to_string(command.heapMax) +
-                         ") is below the minimum heap size (" + std::to_string(command.heapMin) + ")");
+    if (parser.compress)
+        command.changes.compression = parser.method.value_or(e32::Compression::Deflate);
+
+    const bool changes = !parser.firstChange.empty();
+    if (parser.dump && changes)
+        throw UsageError(parser.firstChange + " and -dump cannot be used together: give one operation at a time");
+    if (parser.dump && command.verbose)
+        throw UsageError("-v belongs with options that change the image; -dump prints on its own");
+    if (changes) {
+        command.action = Action::Rewrite;
+    } else {
+        command.action = Action::Dump;
+        if (!parser.dump) // a file alone, or -v alone: a dump of everything but the security lines, or the header
+            command.dumpSections = command.verbose ? e32::DumpSections{} : dumpSections("hcdei");
+        command.verbose = false;
     }
 
-    const std::size_t maxFiles = command.action == Action::Dump ? 1 : 2;
+    const std::vector<std::string_view>& files = parser.files;
     if (files.empty())
         throw UsageError("no input file given");
-    if (files.size() > maxFiles) {
-        throw UsageError(maxFiles == 1 ? "-dump takes one file; " + inQuotes(files[1]) + " is one too many"
-                                       : "too many file names: give the input file and, if wanted, the output file");
+    if (command.action == Action::Dump && files.size() > 1) {
+        throw UsageError(parser.dump ? "-dump takes one file; " + inQuotes(files[1]) + " is one too many"
+                                     : "no operation given: name an option that changes IN before writing OUT "
+                                       "(a file alone is printed)");
     }
+    if (files.size() > 2)
+        throw UsageError("too many file names: give the input file and, if wanted, the output file");
     for (std::string_view file : files) {
         if (file.empty())
             throw UsageError("an empty file name was given");
@@ -145,19 +376,61 @@ Command parseCommandLine(std::span<const std::string_view> args)
 std::string usageText()
 {
     return "Usage:\n"
+           "  petran [OPTIONS] IN [OUT]     change an image: IN in place, or write OUT\n"
            "  petran -compress [-compressionmethod deflate|bytepair] IN [OUT]\n"
            "  petran -nocompress IN [OUT]\n"
            "  petran -heap MIN MAX IN [OUT]\n"
-           "  petran -dump FILE\n"
+           "  petran -dump [hscdei] FILE    print an image (all of it without letters)\n"
+           "  petran FILE                   print header, code, data, exports, imports\n"
            "  petran -h | --help\n"
            "\n"
-           "Rewrites a Symbian OS E32 image (an EKA2 executable or DLL):\n"
-           "  -compress      compress the image; the method is deflate unless\n"
-           "                 -compressionmethod says bytepair\n"
-           "  -nocompress    store the image uncompressed\n"
-           "  -heap MIN MAX  set the main thread's minimum and maximum heap size in bytes\n"
-           "                 (decimal, or hexadecimal with 0x; 0100 is one hundred)\n"
-           "  -dump          print the header fields and whether the image is valid\n"
+           "Compression (an image keeps its compression unless one is named here; the\n"
+           "SDK's translator would deflate every rewritten image instead):\n"
+           "  -compress                 compress; deflate unless -compressionmethod says\n"
+           "  -compressionmethod M      with -compress: deflate or bytepair\n"
+           "  -nocompress               store the image uncompressed\n"
+           "\n"
+           "Memory (sizes in bytes: decimal, or hexadecimal with 0x; 0100 is one hundred):\n"
+           "  -heap MIN MAX             the main thread's minimum and maximum heap size\n"
+           "  -stack SIZE               the main thread's stack size\n"
+           "\n"
+           "Identity and security (values up to 0xFFFFFFFF):\n"
+           "  -uid1 UID                 UID1; must agree with the image being an EXE or DLL\n"
+           "  -uid2 UID, -uid3 UID      UID2, UID3 (the UID checksum follows)\n"
+           "  -sid SID, -vid VID        secure ID, vendor ID\n"
+           "  -capability LIST          the capabilities, e.g. ReadUserData+WriteUserData,\n"
+           "                            All-TCB, None, or the bits as a number\n"
+           "\n"
+           "Process:\n"
+           "  -priority P               low, background, foreground, high, windowserver,\n"
+           "                            fileserver, realtimeserver, supervisor, or a number\n"
+           "  -version M.m              the module version, e.g. 10.0\n"
+           "  -fixed | -moving          fixed-address EXE or not\n"
+           "  -call | -nocall           set or clear flag 0x2, which SDK-built images carry\n"
+           "                            when their entry point is called\n"
+           "  -fpu softvfp|vfpv2        floating point: software or VFPv2 hardware\n"
+           "  -debuggable               mark the image debuggable\n"
+           "  -smpsafe                  mark the image safe on several CPUs\n"
+           "  -sym_name_lkup            mark the image as carrying symbol lookup data\n"
+           "\n"
+           "Demand paging:\n"
+           "  -codepaging paged|unpaged|default, -datapaging paged|unpaged|default\n"
+           "  -paged | -unpaged | -defaultpaged    the same as -codepaging\n"
+           "\n"
+           "Output:\n"
+           "  -dump [hscdei]            print: h header, s security (SID, VID, capabilities\n"
+           "                            by name), c code, d data, e exports, i imports\n"
+           "  -v                        after a change, print the new header\n"
+           "  --                        ends the options: a file name may then start with -\n"
+           "\n"
+           "Several options make one rewrite. The changes are made in this order: UIDs,\n"
+           "secure ID, vendor ID, capabilities, version, priority, heap, stack, flags,\n"
+           "compression; the result is validated once, at the end. Options that\n"
+           "contradict each other are refused. -priority and -fixed/-moving leave a DLL's\n"
+           "field as it is, with a warning.\n"
+           "Options of the SDK's translator that only convert PE files are refused: this\n"
+           "tool changes existing E32 images and does not convert PE input.\n"
+           "A changed image must be signed again before a phone installs it.\n"
            "\n"
            "Without OUT the input file is rewritten in place; with OUT the input stays\n"
            "as it is and the result goes to OUT. Files are replaced atomically, keep\n"
@@ -165,9 +438,9 @@ std::string usageText()
            "A file without write permission (no owner write bit) is never replaced.\n"
            "\n"
            "Exit status:\n"
-           "  0  success (for -dump: the image is valid)\n"
-           "  1  the file is not a valid image (for -dump: printed, but invalid)\n"
-           "  2  wrong command line\n"
+           "  0  success (for a dump: the image is valid)\n"
+           "  1  the file is not a valid image (for a dump: printed, but invalid)\n"
+           "  2  wrong command line, or a change this image cannot take\n"
            "  3  a valid image this tool can't handle (e.g. a pre-Symbian-9 image)\n"
            "  4  a file can't be read or written\n"
            "  5  internal error or out of memory\n";

@@ -12,18 +12,16 @@
 namespace petran {
 
 enum class Action {
-    Help,         // -h, --help
-    Compress,     // -compress [-compressionmethod deflate|bytepair]
-    Decompress,   // -nocompress
-    SetHeapSizes, // -heap MIN MAX
-    Dump,         // -dump
+    Help,    // -h, --help
+    Rewrite, // any option that changes the image: -compress, -nocompress, -heap, -uid1, ...
+    Dump,    // -dump [FLAGS], or a file name alone
 };
 
 struct Command {
     Action action = Action::Help;
-    e32::Compression method = e32::Compression::Deflate; // for Compress
-    std::uint32_t heapMin = 0;                           // for SetHeapSizes
-    std::uint32_t heapMax = 0;
+    e32::ImageChanges changes;      // for Rewrite; compression unset keeps the image's form
+    e32::DumpSections dumpSections; // for Dump
+    bool verbose = false;           // -v: print the new header after a rewrite
     std::string input;
     std::optional<std::string> output; // written instead of the input when given
 };

@@ -21,7 +21,7 @@ std::optional<unsigned> digitValue(char c, unsigned base)
 
 } // namespace
 
-std::optional<std::uint32_t> parseFieldValue(std::string_view text)
+std::optional<std::uint32_t> parseFieldValue(std::string_view text, std::uint32_t max)
 {
     unsigned base = 10;
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -38,7 +38,7 @@ std::optional<std::uint32_t> parseFieldValue(std::string_view text)
         if (!digit)
             return std::nullopt;
         value = value * base + *digit;
-        if (value > kMaxFieldValue)
+        if (value > max)
             return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);

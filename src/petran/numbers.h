@@ -10,8 +10,11 @@ namespace petran {
 // The largest value an image's signed 32-bit size fields can hold.
 inline constexpr std::uint32_t kMaxFieldValue = 0x7FFFFFFF;
 
-// Decimal digits, or 0x/0X followed by hexadecimal digits, at most kMaxFieldValue. Anything
-// else (signs, blanks, suffixes, an empty text, a bare "0x") gives nothing.
-std::optional<std::uint32_t> parseFieldValue(std::string_view text);
+// UIDs, the secure ID and the vendor ID use all 32 bits.
+inline constexpr std::uint32_t kMaxIdValue = 0xFFFFFFFF;
+
+// Decimal digits, or 0x/0X followed by hexadecimal digits, at most `max`. Anything else (signs,
+// blanks, suffixes, an empty text, a bare "0x") gives nothing.
+std::optional<std::uint32_t> parseFieldValue(std::string_view text, std::uint32_t max = kMaxFieldValue);
 
 } // namespace petran

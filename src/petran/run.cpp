@@ -15,18 +15,9 @@ void report(std::ostream& err, const std::string& message) { err << "petran: " <
 
 e32::Rewritten transform(const Command& command, std::span<const std::uint8_t> image)
 {
-    switch (command.action) {
-    case Action::Compress:
-        return e32::changeCompression(image, command.method);
-    case Action::Decompress:
-        return e32::changeCompression(image, e32::Compression::None);
-    case Action::SetHeapSizes:
-        return e32::changeHeapSizes(image, command.heapMin, command.heapMax);
-    case Action::Help:
-    case Action::Dump:
-        break;
-    }
-    throw std::logic_error("not a rewriting command");
+    if (command.action != Action::Rewrite)
+        throw std::logic_error("not a rewriting command");
+    return e32::rewriteImage(image, command.changes);
 }
 
 int execute(const Command& command, std::ostream& out, std::ostream& err)
@@ -38,7 +29,7 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
 
     const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize);
     if (command.action == Action::Dump) {
-        const e32::Dump dump = e32::dumpImage(image);
+        const e32::Dump dump = e32::dumpImage(image, command.dumpSections);
         out << dump.text;
         if (!dump.text.empty() && dump.text.back() != '\n')
             out << '\n';
@@ -53,11 +44,15 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
     } catch (const e32::Error& error) {
         // Name the file: the message is often read in a log, away from the command line.
         report(err, command.input + ": " + error.what());
+        if (dynamic_cast<const e32::RequestError*>(&error) != nullptr)
+            return kUsageError;
         return dynamic_cast<const e32::UnsupportedError*>(&error) != nullptr ? kUnsupportedImage : kInvalidImage;
     }
     for (const std::string& warning : result.warnings)
         err << "warning: " << command.input << ": " << warning << '\n';
     replaceFile(target, result.file);
+    if (command.verbose)
+        out << e32::dumpImage(result.file).text;
     return kSuccess;
 }
 

@@ -12,21 +12,23 @@ Command parse(std::vector<std::string_view> args) { return parseCommandLine(args
 TEST(CommandLineTest, ReadsTheFormsTheDesktopProgramRuns)
 {
     const Command deflate = parse({"-compress", "-compressionmethod", "deflate", "a.dll"});
-    EXPECT_EQ(deflate.action, Action::Compress);
-    EXPECT_EQ(deflate.method, e32::Compression::Deflate);
+    EXPECT_EQ(deflate.action, Action::Rewrite);
+    EXPECT_EQ(deflate.changes.compression, e32::Compression::Deflate);
+    EXPECT_FALSE(deflate.changes.header.any());
     EXPECT_EQ(deflate.input, "a.dll");
     EXPECT_FALSE(deflate.output);
 
     const Command bytepair = parse({"-compress", "-compressionmethod", "bytepair", "a.dll"});
-    EXPECT_EQ(bytepair.action, Action::Compress);
-    EXPECT_EQ(bytepair.method, e32::Compression::BytePair);
+    EXPECT_EQ(bytepair.changes.compression, e32::Compression::BytePair);
 
-    EXPECT_EQ(parse({"-nocompress", "a.dll"}).action, Action::Decompress);
+    EXPECT_EQ(parse({"-nocompress", "a.dll"}).changes.compression, e32::Compression::None);
 
     const Command heap = parse({"-heap", "100000", "4000000", "a.exe"});
-    EXPECT_EQ(heap.action, Action::SetHeapSizes);
-    EXPECT_EQ(heap.heapMin, 100000u);
-    EXPECT_EQ(heap.heapMax, 4000000u);
+    EXPECT_EQ(heap.action, Action::Rewrite);
+    ASSERT_TRUE(heap.changes.header.heap);
+    EXPECT_EQ(heap.changes.header.heap->min, 100000u);
+    EXPECT_EQ(heap.changes.header.heap->max, 4000000u);
+    EXPECT_FALSE(heap.changes.compression) << "a heap change keeps the image's compression";
     EXPECT_EQ(heap.input, "a.exe");
 }
 
@@ -38,12 +40,11 @@ TEST(CommandLineTest, ReadsTheOtherForms)
 
     // Options may follow the files, the method may come first, its name in any case.
     const Command reordered = parse({"a.dll", "-compressionmethod", "BytePair", "-compress"});
-    EXPECT_EQ(reordered.action, Action::Compress);
-    EXPECT_EQ(reordered.method, e32::Compression::BytePair);
+    EXPECT_EQ(reordered.changes.compression, e32::Compression::BytePair);
     EXPECT_EQ(reordered.input, "a.dll");
 
-    EXPECT_EQ(parse({"-compress", "a.dll"}).method, e32::Compression::Deflate);
-    EXPECT_EQ(parse({"-heap", "0x10", "0100", "a.exe"}).heapMax, 100u);
+    EXPECT_EQ(parse({"-compress", "a.dll"}).changes.compression, e32::Compression::Deflate);
+    EXPECT_EQ(parse({"-heap", "0x10", "0100", "a.exe"}).changes.header.heap->max, 100u);
     EXPECT_EQ(parse({"-dump", "a.dll"}).action, Action::Dump);
 
     const Command dashed = parse({"-nocompress", "--", "-odd name.dll"});
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"-compress", "-nocompress", "a.dll"}, "-compress and -nocompress cannot be used together"},
         UsageCase{{"-heap", "1", "2", "-heap", "1", "2", "a.exe"}, "-heap is given twice"},
         UsageCase{{"-compres", "a.dll"}, "unknown option \"-compres\""},
-        UsageCase{{"a.dll"}, "no operation given"},
+        UsageCase{{"a.dll", "b.dll"}, "no operation given"},
         UsageCase{{"-nocompress"}, "no input file given"},
         UsageCase{{"-nocompress", ""}, "empty file name"},
         UsageCase{{"-nocompress", "a", "b", "c"}, "too many file names"},

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"-compress", "-compressionmethod", "zip"}, "\"zip\" is not a compression method"},
                     UsageCase{{"-compress", "-nocompress"}, "cannot be used together"},
                     UsageCase{{"-compresss"}, "unknown option \"-compresss\""},
-                    UsageCase{{}, "no operation given"}));
+                    UsageCase{{"-v", "-dump"}, "-v belongs with options that change the image"}));
 
 TEST_F(PetranTest, WithoutArgumentsPrintsTheUsageAsAnError)
 {

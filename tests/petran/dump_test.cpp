@@ -1,0 +1,123 @@
+// -dump with the SDK's section letters: how the letters are told from a file name, and what each
+// section prints, against small golden files (tests/petran/golden/IMAGE.LETTER.txt). Run with
+// QUARNEL_UPDATE_GOLDEN=1 to write the golden files again after a deliberate change.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "../e32/fixture.h"
+#include "e32/operations.h"
+#include "petran/command_line.h"
+#include "test_support.h"
+
+namespace petran::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+Command parse(std::vector<std::string_view> args) { return parseCommandLine(args); }
+
+std::string letters(const e32::DumpSections& s)
+{
+    std::string text;
+    text += s.header ? "h" : "";
+    text += s.security ? "s" : "";
+    text += s.code ? "c" : "";
+    text += s.data ? "d" : "";
+    text += s.exports ? "e" : "";
+    text += s.imports ? "i" : "";
+    return text;
+}
+
+TEST(DumpCommandLineTest, TellsTheLettersFromTheFileName)
+{
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string sections;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{"-dump", "h", "a.dll"}, "h", "a.dll"},
+        {{"-dump", "ICsh", "a.dll"}, "hsci", "a.dll"},      // any case, any order
+        {{"-dump", "a.dll"}, "hscdei", "a.dll"},            // the old form prints everything
+        {{"-dump", "hd"}, "hscdei", "hd"},                  // the last argument is the file
+        {{"a.dll", "-dump", "se"}, "se", "a.dll"},          // after the file they can only be letters
+        {{"-dump", "hx", "a.dll"}, "", ""},                 // not only letters: a second file, refused below
+        {{"a.dll"}, "hcdei", "a.dll"},                      // a file alone: the default dump
+        {{"-v", "a.dll"}, "h", "a.dll"},
+        {{"-dump", "--", "-h"}, "hscdei", "-h"},
+    };
+    for (const Case& c : cases) {
+        if (c.file.empty()) {
+            EXPECT_THROW(parse(c.args), UsageError);
+            continue;
+        }
+        const Command command = parse(c.args);
+        EXPECT_EQ(command.action, Action::Dump) << c.args.back();
+        EXPECT_EQ(letters(command.dumpSections), c.sections) << c.args.back();
+        EXPECT_EQ(command.input, c.file);
+    }
+}
+
+fs::path goldenDir() { return fs::path(QUARNEL_GOLDEN_DIR); }
+
+void checkAgainstGolden(const std::string& key, std::span<const std::uint8_t> file)
+{
+    const bool update = std::getenv("QUARNEL_UPDATE_GOLDEN") != nullptr;
+    for (char letter : std::string("hscdei")) {
+        const Command command = parse({"-dump", std::string_view(&letter, 1), "x"});
+        const e32::Dump dump = e32::dumpImage(file, command.dumpSections);
+        EXPECT_TRUE(dump.valid) << key;
+        const fs::path golden = goldenDir() / (key + "." + letter + ".txt");
+        if (update) {
+            std::ofstream(golden, std::ios::binary) << dump.text;
+            continue;
+        }
+        std::ifstream in(golden, std::ios::binary);
+        ASSERT_TRUE(in) << golden << " is missing; write it with QUARNEL_UPDATE_GOLDEN=1";
+        std::ostringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(dump.text, expected.str()) << golden;
+    }
+}
+
+TEST(DumpGoldenTest, MadeUpExeInEachCompression)
+{
+    const std::vector<std::uint8_t> original = e32::test::Fixture().bytes();
+    checkAgainstGolden("fixture-exe-none", original);
+    checkAgainstGolden("fixture-exe-deflate", e32::changeCompression(original, e32::Compression::Deflate).file);
+    checkAgainstGolden("fixture-exe-bytepair", e32::changeCompression(original, e32::Compression::BytePair).file);
+}
+
+struct CorpusGolden {
+    std::string key;
+    std::string path;
+};
+
+class CorpusDumpGoldenTest : public testing::TestWithParam<CorpusGolden> {};
+
+TEST_P(CorpusDumpGoldenTest, EachSectionAsRecorded)
+{
+    const auto path = corpusFile(GetParam().path);
+    if (!path)
+        GTEST_SKIP() << "corpus image not found under " QUARNEL_CORPUS_DIR;
+    checkAgainstGolden(GetParam().key, readBytes(*path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, CorpusDumpGoldenTest,
+    testing::Values(CorpusGolden{"dll-none", "elf2e32_next/t_oemissed.dll"},
+                    CorpusGolden{"dll-deflate", "eka2l1/audiooutputrouting_general.dll"},
+                    CorpusGolden{"dll-bytepair", "whisk3d/kf__types.pyd"},
+                    CorpusGolden{"exe-deflate", "elf2e32_next/t_oeexport1.exe"},
+                    CorpusGolden{"exe-bytepair", "huellif_newalarm/NewAlarm.exe"}),
+    [](const auto& testInfo) {
+        std::string name = testInfo.param.key;
+        std::erase(name, '-');
+        return name;
+    });
+
+} // namespace
+} // namespace petran::test
