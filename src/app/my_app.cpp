@@ -4,14 +4,13 @@
 #include "app/okno.h"
 #include "app/program_icon.h"
 #include "pages/com_decom.h"
-#include "translator/private_folder.h"
-#include "translator/temporary_folder.h"
+#include "translator/extracted_translator.h"
 
 #include <wx/filefn.h>
 
 bool MyApp::OnInit()
 {
-    RemoveStalePrivateFolders(TemporaryFolder().utf8_string());
+    RemoveStaleTranslatorFolders();
     CloseOnTerminationSignals(*this);
     Okno* window = OpenMainWindow(*this);
     wxArrayString arguments;

@@ -4,9 +4,9 @@
 #include "pages/com_decom.h"
 #include "translator/extracted_translator.h"
 #include "translator/resource_stream.h"
-#include "translator/temporary_folder.h"
 
 #include <wx/msgdlg.h>
+#include <wx/msgout.h>
 
 wxBEGIN_EVENT_TABLE(Okno, wxFrame)
     EVT_CLOSE(Okno::OnClose)
@@ -29,8 +29,11 @@ void Okno::ExtractTranslator(const wxString& resourceName)
     const auto image = OpenResourceStream(resourceName);
     if (!image)
         return;
-    if (!ExtractTranslatorTo(TemporaryFolder(), *image))
+    wxString reason;
+    if (!ExtractTranslatorImage(*image, reason)) {
+        wxMessageOutputStderr().Printf("Unable to extract petran.exe\n%s\n", reason);
         wxMessageBox("Unable to extract petran.exe", "Message", wxOK | wxCENTRE);
+    }
 }
 
 void Okno::OnClose(wxCloseEvent&)

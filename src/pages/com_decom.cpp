@@ -5,7 +5,7 @@
 #include "pages/program_folder.h"
 #include "pages/translator_run.h"
 #include "translator/command_forms.h"
-#include "translator/translator_path.h"
+#include "translator/extracted_translator.h"
 
 #include <wx/button.h>
 #include <wx/colour.h>
@@ -194,7 +194,7 @@ void ComDecom::OnChangeHeapSize(wxCommandEvent&)
 void ComDecom::RunOperation(const OperationTexts& texts, const wxString& target,
                             const TranslatorCommand& command)
 {
-    m_commandLine = command.text;
+    m_commandLine = command.DisplayText();
     // One stamp for the whole run, however long the translator takes.
     const wxString stamp = RunTimestamp();
 

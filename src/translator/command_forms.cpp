@@ -1,5 +1,17 @@
 #include "translator/command_forms.h"
 
+wxString TranslatorCommand::DisplayText() const
+{
+    wxString text;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const bool quoted = i == 0 || i + 1 == arguments.size();
+        if (i > 0)
+            text << ' ';
+        text << (quoted ? "\"" + arguments[i] + "\"" : arguments[i]);
+    }
+    return text;
+}
+
 CompressionMethod CompressionMethodFromSelection(int selection)
 {
     return selection == 1 ? CompressionMethod::BytePair : CompressionMethod::Deflate;
@@ -8,20 +20,17 @@ CompressionMethod CompressionMethodFromSelection(int selection)
 TranslatorCommand CompressCommand(CompressionMethod method, const wxString& translator,
                                   const wxString& target)
 {
-    const wxString name = method == CompressionMethod::BytePair ? "bytepair" : "deflate";
-    return {wxString::Format("\"%s\" -compress -compressionmethod %s \"%s\"", translator, name, target),
-            {translator, "-compress", "-compressionmethod", name, target}};
+    const char* name = method == CompressionMethod::BytePair ? "bytepair" : "deflate";
+    return {{translator, "-compress", "-compressionmethod", name, target}};
 }
 
 TranslatorCommand DecompressCommand(const wxString& translator, const wxString& target)
 {
-    return {wxString::Format("\"%s\" -nocompress \"%s\"", translator, target),
-            {translator, "-nocompress", target}};
+    return {{translator, "-nocompress", target}};
 }
 
 TranslatorCommand ChangeHeapSizeCommand(const wxString& translator, const wxString& heapMax,
                                         const wxString& target)
 {
-    return {wxString::Format("\"%s\" -heap 100000 %s \"%s\"", translator, heapMax, target),
-            {translator, "-heap", "100000", heapMax, target}};
+    return {{translator, "-heap", "100000", heapMax, target}};
 }

@@ -1,14 +1,17 @@
 #pragma once
-// The four ways the processing page runs the translator. Each command comes in two shapes: the
-// text shown to people (and kept by the page as its last command), and the argument vector that
-// is actually executed, so that no typed value or file name can turn into extra options.
+// The four ways the processing page runs the translator. A command is its argument vector, which
+// is what runs (no shell splits it again, so no typed value or file name can turn into extra
+// options); the text people see is made from it.
 #include <wx/string.h>
 
 #include <vector>
 
 struct TranslatorCommand {
-    wxString text;                   // quoted command line, for display only
-    std::vector<wxString> arguments; // what runs: arguments[0] is the translator itself
+    std::vector<wxString> arguments; // arguments[0] is the translator itself
+
+    // The command as the log shows it and the page keeps it: the translator and the target file in
+    // double quotes, the options between them as they are, one blank between each.
+    wxString DisplayText() const;
 };
 
 enum class CompressionMethod { Deflate, BytePair };

@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::string_view kPrefix = "quarnel-";
 constexpr std::size_t kRandomLength = 6; // mkdtemp's XXXXXX
+// A cleanup run by another program may catch a new folder before its lock is taken; then that
+// folder is the cleanup's to remove, and another one is made.
+constexpr int kCreateAttempts = 5;
 
 bool IsRandomPart(std::string_view text)
 {
@@ -29,48 +32,134 @@ bool IsRandomPart(std::string_view text)
     return true;
 }
 
-bool ProcessIsGone(pid_t pid)
+bool SameFile(const struct stat& a, const struct stat& b)
 {
-    return kill(pid, 0) == -1 && errno == ESRCH;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes the entries of the open folder `folder` that are not folders themselves; a private
-// folder only ever holds the translator.
-void RemoveFilesIn(int folder)
+// True when the file `fd` is still the one called `name` in the folder `folder`.
+bool StillNamed(int fd, int folder, const char* name)
 {
-    const int listing = dup(folder);
-    if (listing == -1)
+    struct stat held {};
+    struct stat named {};
+    return fstat(fd, &held) == 0 && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(held, named);
+}
+
+enum class LockResult { Taken, InUse, Failed };
+
+// Opens (making it when missing) the lock file in the open folder `folder` and tries to take its
+// lock without waiting. `fd` is the open lock file when the lock is taken, else -1.
+LockResult TakeLock(int folder, int& fd)
+{
+    fd = openat(folder, kLockFileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd == -1)
+        return LockResult::Failed;
+    struct stat info {};
+    const bool plainFile = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    // A lock that was taken from a file already unlinked by someone else proves nothing.
+    if (plainFile && flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, folder, kLockFileName))
+        return LockResult::Taken;
+    const int error = errno;
+    close(fd);
+    fd = -1;
+    errno = error;
+    return plainFile ? LockResult::InUse : LockResult::Failed;
+}
+
+// Removes the folder `name` from `parent` if it is still the open folder `folder` and empty.
+void RemoveFolderIfEmpty(int parent, const char* name, int folder)
+{
+    if (StillNamed(folder, parent, name))
+        unlinkat(parent, name, AT_REMOVEDIR); // refused unless empty
+}
+
+// Clears the stale private folder `name` of `parent`, if it is one.
+void RemoveIfStale(int parent, const char* name)
+{
+    struct stat info {};
+    if (fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != getuid())
         return;
-    DIR* dir = fdopendir(listing);
-    if (dir == nullptr) {
-        close(listing);
+    // Opened without following links, and checked again once open, so a folder swapped for
+    // something else after the look above is left alone.
+    const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder == -1)
         return;
+    if (fstat(folder, &info) == 0 && info.st_uid == getuid()) {
+        // A folder without a lock file (its owner ended before making it) gets one here: nobody
+        // holds it, so the lock is free to take.
+        int lock = -1;
+        if (TakeLock(folder, lock) == LockResult::Taken) {
+            unlinkat(folder, kTranslatorFileName, 0);
+            unlinkat(folder, kLockFileName, 0);
+            close(lock);
+            RemoveFolderIfEmpty(parent, name, folder);
+        }
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    closedir(dir);
-    for (const std::string& name : names)
-        unlinkat(folder, name.c_str(), 0);
+    close(folder);
 }
 
 } // namespace
 
-std::string CreatePrivateFolder(const std::string& parent)
+PrivateFolder::~PrivateFolder()
 {
-    std::string path = parent;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    path += kPrefix;
-    path += std::to_string(getpid());
-    path += "-XXXXXX";
-    if (mkdtemp(path.data()) == nullptr)
-        return {};
-    chmod(path.c_str(), 0700); // mkdtemp's mode is subject to the umask
-    return path;
+    Release();
+}
+
+bool PrivateFolder::Create(const std::string& parent)
+{
+    Release();
+    m_path.clear();
+    std::string pattern = parent;
+    if (!pattern.empty() && pattern.back() != '/')
+        pattern += '/';
+    pattern += kPrefix;
+    pattern += std::to_string(getpid());
+    pattern += "-XXXXXX";
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        std::string path = pattern;
+        if (mkdtemp(path.data()) == nullptr)
+            return false;
+        chmod(path.c_str(), 0700); // mkdtemp's mode is subject to the umask
+        const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder == -1)
+            continue; // already removed by a cleanup
+        int lock = -1;
+        const LockResult result = TakeLock(folder, lock);
+        const int error = errno;
+        close(folder);
+        if (result == LockResult::Taken) {
+            m_path = path;
+            m_lock = lock;
+            return true;
+        }
+        if (result == LockResult::Failed && error != ENOENT) {
+            rmdir(path.c_str());
+            errno = error;
+            return false;
+        }
+    }
+    errno = EAGAIN;
+    return false;
+}
+
+void PrivateFolder::Remove()
+{
+    if (m_path.empty())
+        return;
+    unlink((m_path + '/' + kTranslatorFileName).c_str());
+    unlink((m_path + '/' + kLockFileName).c_str());
+    Release();
+    rmdir(m_path.c_str());
+    m_path.clear();
+}
+
+void PrivateFolder::Release()
+{
+    if (m_lock != -1)
+        close(m_lock);
+    m_lock = -1;
 }
 
 pid_t PrivateFolderOwner(std::string_view name)
@@ -79,12 +168,15 @@ pid_t PrivateFolderOwner(std::string_view name)
         return 0;
     name.remove_prefix(kPrefix.size());
     const std::size_t dash = name.find('-');
-    if (dash == std::string_view::npos || dash == 0 || !IsRandomPart(name.substr(dash + 1)))
+    if (dash == std::string_view::npos || !IsRandomPart(name.substr(dash + 1)))
         return 0;
+    // Canonical decimal only: one spelling per process id, so "0999994" names nobody.
     const std::string_view digits = name.substr(0, dash);
+    if (digits.empty() || digits.front() < '1' || digits.front() > '9')
+        return 0;
     pid_t pid = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0)
+    if (error != std::errc() || end != digits.data() + digits.size())
         return 0;
     return pid;
 }
@@ -94,31 +186,12 @@ void RemoveStalePrivateFolders(const std::string& parent)
     DIR* dir = opendir(parent.c_str());
     if (dir == nullptr)
         return;
-    const int parentFd = dirfd(dir);
-    std::vector<std::string> stale;
+    std::vector<std::string> candidates;
     while (const dirent* entry = readdir(dir)) {
-        const pid_t owner = PrivateFolderOwner(entry->d_name);
-        if (owner == 0 || owner == getpid())
-            continue;
-        struct stat info {};
-        if (fstatat(parentFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode) && info.st_uid == getuid() && ProcessIsGone(owner))
-            stale.emplace_back(entry->d_name);
+        if (PrivateFolderOwner(entry->d_name) != 0)
+            candidates.emplace_back(entry->d_name);
     }
-    for (const std::string& name : stale) {
-        // Opened without following links, and checked again once open, so a folder swapped
-        // for something else after the listing is left alone.
-        const int folder =
-            openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder == -1)
-            continue;
-        struct stat info {};
-        if (fstat(folder, &info) == 0 && info.st_uid == getuid()) {
-            RemoveFilesIn(folder);
-            unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
-        }
-        close(folder);
-    }
+    for (const std::string& name : candidates)
+        RemoveIfStale(dirfd(dir), name.c_str());
     closedir(dir);
 }

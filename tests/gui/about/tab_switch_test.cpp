@@ -5,7 +5,7 @@
 #include "app/okno.h"
 #include "pages/about.h"
 #include "pages/com_decom.h"
-#include "translator/temporary_folder.h"
+#include "translator/extracted_translator.h"
 
 #include <wx/ffile.h>
 #include <wx/filename.h>

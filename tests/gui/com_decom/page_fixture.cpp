@@ -1,6 +1,6 @@
 #include "page_fixture.h"
 
-#include "translator/translator_path.h"
+#include "translator/extracted_translator.h"
 
 #include <wx/dnd.h>
 #include <wx/filefn.h>

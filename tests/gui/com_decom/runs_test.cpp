@@ -3,7 +3,7 @@
 #include "page_fixture.h"
 
 #include "pages/join_strings.h"
-#include "translator/translator_path.h"
+#include "translator/extracted_translator.h"
 
 #include <wx/ffile.h>
 #include <wx/timer.h>

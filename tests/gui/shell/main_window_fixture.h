@@ -5,7 +5,7 @@
 
 #include "app/my_app.h"
 #include "app/okno.h"
-#include "translator/temporary_folder.h"
+#include "translator/extracted_translator.h"
 
 #include <gui_test.h>
 

@@ -49,19 +49,6 @@ pid_t StartProgram(const std::vector<std::string>& args,
     return pid;
 }
 
-// Polls `done` until it holds or `limit` has passed.
-template <typename Condition>
-bool WaitFor(Condition done, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 // Waits for the process to end; kills it if it does not, so no test leaves it behind.
 bool WaitForExit(pid_t pid, int& status)
 {

@@ -1,7 +1,11 @@
 #pragma once
 // Small file-system helpers for the shell's tests: a folder of the test's own, removed with
 // everything in it, and ways to look into folders and files.
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 class ScratchFolder {
@@ -28,3 +32,35 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 
 // The id of a process that has just ended (and been reaped), so no process has it right now.
 int EndedProcessId();
+
+// Sets or unsets environment variables for as long as it lives, then puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+    // No value unsets the variable.
+    void Set(const std::string& name, const std::optional<std::string>& value);
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+// Runs `argv` (a program without a slash in its name is looked for in PATH) with its output thrown
+// away; true when it ends with status 0.
+bool RunsToSuccess(std::vector<std::string> argv);
+
+// Polls `done` until it holds or `limit` has passed; false when it never held.
+template <typename Condition>
+bool WaitFor(Condition done, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}

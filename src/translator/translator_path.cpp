@@ -1,7 +1,0 @@
-#include "translator/translator_path.h"
-
-wxFileName& TranslatorPath()
-{
-    static wxFileName path;
-    return path;
-}
