@@ -1,6 +1,7 @@
 #pragma once
 #include <wx/frame.h>
 #include <wx/notebook.h>
+#include <wx/timer.h>
 
 class ComDecom;
 class About;
@@ -17,12 +18,19 @@ public:
     void ExtractTranslator(const wxString& resourceName);
 
 private:
-    // Every close, however asked for: remove the translator and go; never vetoed.
+    // Every close, however asked for: remove the translator and go; never vetoed. A close that
+    // comes while a translator run or a modal dialog is in progress ends the dialogs and is
+    // carried out as soon as the run is over.
     void OnClose(wxCloseEvent& event);
+
+    // The size the pages need, if the fixed size is too small for them (larger fonts).
+    void FitPages();
 
     ComDecom* m_comDecom;
     About* m_about;
     wxNotebook* m_notebook;
+    // Asks again for a close that had to wait.
+    wxTimer m_closeLater;
 
     wxDECLARE_EVENT_TABLE();
 };
