@@ -19,13 +19,13 @@ void PumpEvents(int ms = 200);
 void Click(wxWindow* button);
 
 // A message box whose text and caption are checked; answers with `id`.
-class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialogBase, ExpectMessageBox> {
 public:
     ExpectMessageBox(wxString message, wxString caption, int id = wxID_OK)
         : m_message(std::move(message)), m_caption(std::move(caption)), m_id(id) {}
 
 protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
+    int OnInvoked(wxMessageDialogBase* dialog) const override
     {
         EXPECT_EQ(dialog->GetMessage().utf8_string(), m_message.utf8_string());
         EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption.utf8_string());
