@@ -27,6 +27,17 @@ Okno::Okno(const wxString& title)
     FitPages();
     m_closeLater.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(true); });
+    Bind(wxEVT_SHOW, &Okno::CentreWhenFramed, this);
+    Bind(wxEVT_SIZE, &Okno::CentreWhenFramed, this);
+}
+
+void Okno::CentreWhenFramed(wxEvent& event)
+{
+    event.Skip();
+    if (m_centredInFrame || !IsShown() || GetSize() == GetClientSize())
+        return;
+    m_centredInFrame = true;
+    Centre(wxBOTH);
 }
 
 void Okno::FitPages()

@@ -23,6 +23,11 @@ private:
     // carried out as soon as the run is over.
     void OnClose(wxCloseEvent& event);
 
+    // Centring before the window is shown can only guess the size of the frame that a window
+    // manager draws around it; the toolkit learns it after the show. Centres the window once more
+    // then, so that the frame as a whole is centred.
+    void CentreWhenFramed(wxEvent& event);
+
     // The size the pages need, if the fixed size is too small for them (larger fonts).
     void FitPages();
 
@@ -31,6 +36,7 @@ private:
     wxNotebook* m_notebook;
     // Asks again for a close that had to wait.
     wxTimer m_closeLater;
+    bool m_centredInFrame = false;
 
     wxDECLARE_EVENT_TABLE();
 };

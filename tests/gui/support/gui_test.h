@@ -15,6 +15,16 @@ namespace guitest {
 // Lets the toolkit handle pending events for about `ms` milliseconds (mapping, layout, timers).
 void PumpEvents(int ms = 200);
 
+// While one exists, a modal dialog that no expectation answers is shown for real (the test reads
+// it off the screen and closes it itself) instead of being cancelled as unexpected.
+class LetDialogsShow {
+public:
+    LetDialogsShow();
+    ~LetDialogsShow();
+    LetDialogsShow(const LetDialogsShow&) = delete;
+    LetDialogsShow& operator=(const LetDialogsShow&) = delete;
+};
+
 // Sends a click to a button as the toolkit would, through the button's own event handlers.
 void Click(wxWindow* button);
 
