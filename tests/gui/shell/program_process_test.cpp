@@ -211,6 +211,17 @@ std::string TranslatorOf(const ScratchFolder& tmpdir, pid_t pid)
     return translator;
 }
 
+// Sends `signal` and expects the program to end normally with status 0, its folder gone.
+void StopAndExpectACleanEnd(pid_t pid, int signal, const ScratchFolder& tmpdir)
+{
+    ASSERT_EQ(kill(pid, signal), 0);
+    int status = 0;
+    ASSERT_TRUE(WaitForExit(pid, status)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Entries(tmpdir.Path()).empty()) << "the private folder is still there";
+}
+
 bool ProcessExists(pid_t pid)
 {
     return kill(pid, 0) == 0 || errno != ESRCH;
@@ -256,12 +267,7 @@ TEST_F(ProgramDialogTest, CloseRequestDuringARunWaitsForTheRunThenCloses)
         ASSERT_TRUE(WaitFor([&] { return !ReadBytes(started).empty(); }, 10s)) << "the run did not start";
         const pid_t child = std::stoi(ReadBytes(started));
 
-        ASSERT_EQ(kill(pid, signal), 0);
-        int status = 0;
-        ASSERT_TRUE(WaitForExit(pid, status)) << "the program did not end";
-        EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_TRUE(Entries(tmpdir.Path()).empty()) << "the private folder is still there";
+        StopAndExpectACleanEnd(pid, signal, tmpdir);
         EXPECT_FALSE(ProcessExists(child)) << "the translator was left running";
         const std::string after = ReadBytes(file);
         EXPECT_TRUE(after == original || after == rewritten) << "the file is neither the old nor the new one";
@@ -311,12 +317,7 @@ TEST_F(ProgramDialogTest, CloseRequestEndsAnOpenDialogAndClosesTheProgram)
         }
         EXPECT_NE(WindowOf(pid, c.dialog), 0u) << "the dialog did not show";
 
-        ASSERT_EQ(kill(pid, SIGTERM), 0);
-        int status = 0;
-        ASSERT_TRUE(WaitForExit(pid, status)) << "the program did not end";
-        EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_TRUE(Entries(tmpdir.Path()).empty()) << "the private folder is still there";
+        StopAndExpectACleanEnd(pid, SIGTERM, tmpdir);
     }
 }
 
