@@ -12,8 +12,10 @@ jobs=$(nproc)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
+# The GUI tests run on a virtual display under a real window manager (openbox), started once
+# for the whole run.
 run_ctest() { # build-dir log-name
-  xvfb-run -a -s "-screen 0 1024x768x24" \
+  xvfb-run -a -s "-screen 0 1024x768x24" tests/gui/support/with-window-manager.sh \
     ctest --test-dir "$1" --output-on-failure -j "$jobs" 2>&1 | tee "$logs/$2"
   return "${PIPESTATUS[0]}"
 }

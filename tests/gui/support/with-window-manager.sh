@@ -12,7 +12,7 @@ if ! wm_running; then
   config=$(mktemp -d)
   XDG_CONFIG_HOME=$config openbox --sm-disable >"$config/log" 2>&1 &
   started=$!
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do # up to half a minute on a busy machine
     wm_running && break
     sleep 0.05
   done
