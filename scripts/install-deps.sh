@@ -7,13 +7,15 @@ packages=(
   # toolchain and build
   g++ make cmake ninja-build pkg-config
   # the desktop program
-  libwxgtk3.2-dev librsvg2-common
+  libwxgtk3.2-dev librsvg2-common libx11-dev
   # tests, benchmarks and fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev clang libclang-rt-14-dev
   # headless GUI tests and screenshots
   xvfb xauth xdotool imagemagick
   # faster rebuilds, and the check of the shell scripts
   ccache shellcheck
+  # a window manager on the virtual display, and tools that read what it shows
+  openbox wmctrl x11-utils
   # resource generators
   python3
   # the Debian package, its checks and its install test

@@ -45,9 +45,11 @@ fi
 export QUARNEL_CORPUS_DIR=$corpus
 
 failures=0
+# The GUI tests run on a virtual display under a real window manager (openbox), started once
+# for the whole run.
 run_ctest() { # build-dir log-name
   local status=0
-  xvfb-run -a -s "-screen 0 1024x768x24" \
+  xvfb-run -a -s "-screen 0 1024x768x24" tests/gui/support/with-window-manager.sh \
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --output-junit "$logs/$2.xml" || status=$?
   if ((status != 0)); then
     echo "test: the $2 run failed (ctest status $status)"

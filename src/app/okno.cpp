@@ -1,11 +1,13 @@
 #include "app/okno.h"
 
+#include "app/close_on_signal.h"
 #include "pages/about.h"
 #include "pages/com_decom.h"
+#include "pages/message_box.h"
+#include "pages/translator_run.h"
 #include "translator/extracted_translator.h"
 #include "translator/resource_stream.h"
 
-#include <wx/msgdlg.h>
 #include <wx/msgout.h>
 
 wxBEGIN_EVENT_TABLE(Okno, wxFrame)
@@ -22,6 +24,31 @@ Okno::Okno(const wxString& title)
     m_about = new About(m_notebook);
     m_notebook->AddPage(m_comDecom, "Main window", false, -1);
     m_notebook->AddPage(m_about, "About", false, -1);
+    FitPages();
+    m_closeLater.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(true); });
+    Bind(wxEVT_SHOW, &Okno::CentreWhenFramed, this);
+    Bind(wxEVT_SIZE, &Okno::CentreWhenFramed, this);
+}
+
+void Okno::CentreWhenFramed(wxEvent& event)
+{
+    event.Skip();
+    if (m_centredInFrame || !IsShown() || GetSize() == GetClientSize())
+        return;
+    m_centredInFrame = true;
+    Centre(wxBOTH);
+}
+
+void Okno::FitPages()
+{
+    // 480 x 310 fits the fonts of the platform it was drawn for; with others (GTK's, or a larger
+    // font scale) the window grows to what the pages ask for, and stays fixed at that size.
+    wxSize client = GetClientSize();
+    client.IncTo(m_notebook->GetBestSize());
+    SetClientSize(client);
+    const wxSize size = GetSize();
+    SetSizeHints(size, size);
 }
 
 void Okno::ExtractTranslator(const wxString& resourceName)
@@ -32,12 +59,19 @@ void Okno::ExtractTranslator(const wxString& resourceName)
     wxString reason;
     if (!ExtractTranslatorImage(*image, reason)) {
         wxMessageOutputStderr().Printf("Unable to extract petran.exe\n%s\n", reason);
-        wxMessageBox("Unable to extract petran.exe", "Message", wxOK | wxCENTRE);
+        ShowMessageBox("Unable to extract petran.exe", "Message", wxOK | wxCENTRE);
     }
 }
 
 void Okno::OnClose(wxCloseEvent&)
 {
+    // Destroying the window now would pull it from under the run's wait (and orphan the
+    // translator) or under a dialog's loop.
+    if (TranslatorRunInProgress() || ModalDialogOpen()) {
+        EndModalDialogs();
+        m_closeLater.StartOnce(50);
+        return;
+    }
     RemoveExtractedTranslator();
     Destroy();
 }

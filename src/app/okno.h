@@ -1,6 +1,7 @@
 #pragma once
 #include <wx/frame.h>
 #include <wx/notebook.h>
+#include <wx/timer.h>
 
 class ComDecom;
 class About;
@@ -19,12 +20,25 @@ public:
     ComDecom& ProcessingPage() { return *m_comDecom; }
 
 private:
-    // Every close, however asked for: remove the translator and go; never vetoed.
+    // Every close, however asked for: remove the translator and go; never vetoed. A close that
+    // comes while a translator run or a modal dialog is in progress ends the dialogs and is
+    // carried out as soon as the run is over.
     void OnClose(wxCloseEvent& event);
+
+    // Centring before the window is shown can only guess the size of the frame that a window
+    // manager draws around it; the toolkit learns it after the show. Centres the window once more
+    // then, so that the frame as a whole is centred.
+    void CentreWhenFramed(wxEvent& event);
+
+    // The size the pages need, if the fixed size is too small for them (larger fonts).
+    void FitPages();
 
     ComDecom* m_comDecom;
     About* m_about;
     wxNotebook* m_notebook;
+    // Asks again for a close that had to wait.
+    wxTimer m_closeLater;
+    bool m_centredInFrame = false;
 
     wxDECLARE_EVENT_TABLE();
 };

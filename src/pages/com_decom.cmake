@@ -2,5 +2,6 @@ target_sources(quarnel_pages PRIVATE
   com_decom.cpp com_decom.h
   file_times.cpp file_times.h
   join_strings.cpp join_strings.h
+  message_box.cpp message_box.h
   program_folder.cpp program_folder.h
   translator_run.cpp translator_run.h)

@@ -2,6 +2,7 @@
 
 #include "pages/file_times.h"
 #include "pages/join_strings.h"
+#include "pages/message_box.h"
 #include "pages/program_folder.h"
 #include "pages/translator_run.h"
 #include "translator/command_forms.h"
@@ -13,7 +14,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gdicmn.h>
-#include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -182,9 +182,11 @@ void ComDecom::OnChangeHeapSize(wxCommandEvent&)
     const wxString path = m_pathField->GetValue();
     if (path.empty())
         return;
-    // Passed on as typed: the translator judges the number and says what is wrong with it.
-    const wxString heapMax = wxGetTextFromUser("Enter the maximum value in bytes\nExample: 4MB = 4000000 bytes",
-                                               "Maximum HEAP size", "", nullptr, -1, -1, true);
+    // Blanks around the value are a typing slip; anything else is passed on as one argument, and
+    // the translator judges the number and says what is wrong with it.
+    wxString heapMax = wxGetTextFromUser("Enter the maximum value in bytes\nExample: 4MB = 4000000 bytes",
+                                         "Maximum HEAP size", "", nullptr, -1, -1, true);
+    heapMax.Trim(true).Trim(false);
     if (heapMax.empty())
         return;
     const wxString target = wxFileName(path).GetFullPath();
@@ -206,7 +208,7 @@ void ComDecom::RunOperation(const OperationTexts& texts, const wxString& target,
     const std::optional<FileTime> before = ModificationTime(target);
     const TranslatorRun run = RunTranslator(command.arguments);
     if (!run.started) {
-        wxMessageBox("Failed to execute command", "Error", kErrorBoxStyle, nullptr, -1, -1);
+        ShowMessageBox("Failed to execute command", "Error", kErrorBoxStyle);
         return;
     }
     const std::optional<FileTime> after = ModificationTime(target);
@@ -217,9 +219,22 @@ void ComDecom::RunOperation(const OperationTexts& texts, const wxString& target,
         m_log->AppendText(wxString::Format(texts.failureLine, stamp));
         if (!run.errors.empty())
             m_log->AppendText(wxString::Format("\n%s\nError:\n%s", kSeparatorLine, JoinStrings(run.errors, '\n')));
-        wxMessageBox(texts.failureMessage, "Error", kErrorBoxStyle, nullptr, -1, -1);
+        ShowFirstLogLines();
+        ShowMessageBox(texts.failureMessage, "Error", kErrorBoxStyle);
         return;
     }
     m_log->AppendText(texts.doneWords);
-    wxMessageBox(texts.successMessage, "Info", kInfoBoxStyle, nullptr, -1, -1);
+    // What the translator says beside a success is a warning the user should read (a heap size
+    // that has no effect, say).
+    if (!run.errors.empty())
+        m_log->AppendText("\n" + JoinStrings(run.errors, '\n'));
+    ShowFirstLogLines();
+    ShowMessageBox(texts.successMessage, "Info", kInfoBoxStyle);
+}
+
+void ComDecom::ShowFirstLogLines()
+{
+    // Appending scrolled the log to its end; the result line is at its top.
+    m_log->SetInsertionPoint(0);
+    m_log->ShowPosition(0);
 }

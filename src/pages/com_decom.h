@@ -44,6 +44,7 @@ private:
     struct OperationTexts;
     void RunOperation(const OperationTexts& texts, const wxString& target,
                       const TranslatorCommand& command);
+    void ShowFirstLogLines();
 
     int m_methodSelection = 0;
     wxString m_commandLine;

@@ -57,7 +57,14 @@ wxArrayString ReadLines(wxInputStream* stream)
     return lines;
 }
 
+int runsInProgress = 0;
+
 } // namespace
+
+bool TranslatorRunInProgress()
+{
+    return runsInProgress > 0;
+}
 
 TranslatorRun RunTranslator(const std::vector<wxString>& arguments)
 {
@@ -78,7 +85,9 @@ TranslatorRun RunTranslator(const std::vector<wxString>& arguments)
     process.Redirect();
     // -1 is what the toolkit gives when the program can't be started (also when exec fails in
     // the child); the translator never exits with 255, so -1 means nothing else here.
+    ++runsInProgress;
     const long status = wxExecute(argv.data(), wxEXEC_SYNC, &process);
+    --runsInProgress;
     run.started = status != -1;
     run.output = ReadLines(process.GetInputStream());
     run.errors = ReadLines(process.GetErrorStream());

@@ -14,3 +14,7 @@ struct TranslatorRun {
 // Runs `arguments` (arguments[0] is the program) and waits for it to end. As with any synchronous
 // run of the toolkit, the application's windows are disabled and the busy cursor shows meanwhile.
 TranslatorRun RunTranslator(const std::vector<wxString>& arguments);
+
+// Whether a run is in progress (its wait lets the toolkit dispatch events, a close request
+// among them, which must not destroy the windows the run reports to).
+bool TranslatorRunInProgress();

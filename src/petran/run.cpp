@@ -3,6 +3,12 @@
 #include <new>
 #include <string>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "e32/error.h"
 #include "e32/operations.h"
 #include "petran/atomic_file.h"
@@ -19,6 +25,15 @@ void report(std::ostream& err, const std::string& message) { err << "petran: " <
 void warn(std::ostream& err, const std::string& name, const std::string& warning)
 {
     err << "warning: " << shown(name) << ": " << escapeControls(warning) << '\n';
+}
+
+bool standardErrorIsTerminal()
+{
+#ifdef _WIN32
+    return _isatty(2) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
 }
 
 e32::Rewritten transform(const Command& command, std::span<const std::uint8_t> image)
@@ -89,7 +104,9 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
             status = execute(parseCommandLine(args), out, err);
         } catch (const UsageError& error) {
             report(err, error.what());
-            err << "Run \"petran --help\" for the usage.\n";
+            // A hint for someone at a terminal; a program reading our errors can't act on it.
+            if (standardErrorIsTerminal())
+                err << "Run \"petran --help\" for the usage.\n";
             return kUsageError;
         }
         out.flush();

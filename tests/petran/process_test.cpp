@@ -97,7 +97,8 @@ TEST_P(UsageErrorTest, RefusesWithStatus2AndLeavesTheFile)
     args.push_back(file.string());
     const ProcessResult result = petran(args);
     expectRefused(result, kUsageError, GetParam().messagePart, file, before);
-    EXPECT_NE(result.err.find("petran --help"), std::string::npos) << describe(result);
+    // Standard error is a pipe here, not a terminal: no hint for a person.
+    EXPECT_EQ(result.err.find("petran --help"), std::string::npos) << describe(result);
     expectNoLeftovers({"image.dll"});
 }
 

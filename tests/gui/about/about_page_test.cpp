@@ -47,7 +47,8 @@ int CountPngHandlers()
     return count;
 }
 
-// A frame like the main window: 480 x 310, a notebook with a first page and the About page.
+// A frame like the main window: 480 x 310, or larger where the pages need it, a notebook with a
+// first page and the About page.
 class AboutPageTest : public testing::Test {
 protected:
     void SetUp() override
@@ -59,6 +60,9 @@ protected:
         about = new About(notebook);
         notebook->AddPage(first, "Main window", false);
         notebook->AddPage(about, "About", false);
+        wxSize client = frame->GetClientSize();
+        client.IncTo(notebook->GetBestSize());
+        frame->SetClientSize(client);
         // As in the program: the window opens on the first page, the user then picks "About".
         frame->Show();
         guitest::PumpEvents(300);

@@ -71,7 +71,7 @@ std::vector<std::string> RunPetran(const std::vector<std::string>& arguments)
     return lines;
 }
 
-int ExpectBox::OnInvoked(wxMessageDialog* dialog) const
+int ExpectBox::OnInvoked(wxMessageDialogBase* dialog) const
 {
     EXPECT_EQ(dialog->GetMessage().utf8_string(), m_message.utf8_string());
     EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption.utf8_string());

@@ -23,13 +23,13 @@ std::vector<std::string> RunPetran(const std::vector<std::string>& arguments);
 
 // A message box with its text, caption and icon checked (the toolkit adds the information icon
 // when none is asked for).
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+class ExpectBox : public wxExpectModalBase<wxMessageDialogBase, ExpectBox> {
 public:
     ExpectBox(wxString message, wxString caption, long icon)
         : m_message(std::move(message)), m_caption(std::move(caption)), m_icon(icon) {}
 
 protected:
-    int OnInvoked(wxMessageDialog* dialog) const override;
+    int OnInvoked(wxMessageDialogBase* dialog) const override;
 
 private:
     wxString m_message, m_caption;

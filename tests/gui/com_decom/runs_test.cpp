@@ -52,9 +52,13 @@ wxString StartedLog(const OperationLog& log, const wxString& file)
 {
     return wxString(log.start) + "\n" + log.fileLine + "\n" + file + "\n=============================\n[{T}] - Result: ";
 }
-wxString ChangedLog(const OperationLog& log, const wxString& file)
+// A success, with what the translator said on its standard error (warnings) below the result.
+wxString ChangedLog(const OperationLog& log, const wxString& file, const std::vector<std::string>& warnings = {})
 {
-    return StartedLog(log, file) + log.done;
+    wxString text = StartedLog(log, file) + log.done;
+    for (const std::string& line : warnings)
+        text += "\n" + wxString::FromUTF8(line);
+    return text;
 }
 wxString UnchangedLog(const OperationLog& log, const std::vector<std::string>& errors)
 {
@@ -237,14 +241,14 @@ TEST_F(RunsTest, OnlyAChangedModificationTimeCountsAsSuccess)
         const char* script;
         bool targetExists;
         bool changed;
-        std::vector<std::string> shownErrors;
+        std::vector<std::string> shownLines; // below the result line
     } cases[] = {
         // The toolkit's times are whole seconds; this change is within the same second.
         {"rewrite within the same second",
          R"(touch -m -d "@$(stat -c %Y "$target").900000000" "$target")", true, true, {}},
         {"file removed by the run", R"(rm -- "$target")", true, true, {}},
         {"changed, but with a failing status and complaints",
-         R"(echo more >> "$target"; echo "warning" >&2; exit 3)", true, true, {}},
+         R"(echo more >> "$target"; echo "warning" >&2; exit 3)", true, true, {"warning"}},
         {"untouched, complaining on several lines", R"(printf 'first\n\nthird\n' >&2; exit 0)", true, false,
          {"first", "", "third"}},
         {"untouched, silent", "exit 0", true, false, {}},
@@ -264,10 +268,10 @@ TEST_F(RunsTest, OnlyAChangedModificationTimeCountsAsSuccess)
         Choose(file);
         if (c.changed) {
             wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), InfoBox("File was successfully compressed"));
-            ExpectLog(Log()->GetValue(), ChangedLog(kCompressLog, file));
+            ExpectLog(Log()->GetValue(), ChangedLog(kCompressLog, file, c.shownLines));
         } else {
             wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), ErrorBox("Unable to compress file"));
-            ExpectLog(Log()->GetValue(), UnchangedLog(kCompressLog, c.shownErrors));
+            ExpectLog(Log()->GetValue(), UnchangedLog(kCompressLog, c.shownLines));
         }
     }
 }
@@ -398,6 +402,115 @@ TEST_F(RunsTest, HeapValueWithAnOptionInItDoesNotDecompress)
     wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), InfoBox("File was successfully compressed"));
     ExpectLog(Log()->GetValue(), ChangedLog(kCompressLog, file));
     EXPECT_EQ(U32At(ReadBytes(file), kCompressionType), kBytePair);
+}
+
+TEST_F(RunsTest, HeapValueLosesSurroundingBlanksAndStaysOneArgument)
+{
+    const wxString recorded = WorkPath("arguments.txt");
+    UseScriptTranslator("printf '%s\\n' \"$@\" > '" + recorded.utf8_string() + "'");
+    const wxString file = WorkPath("app.exe");
+    std::ofstream(file.utf8_string()) << "image";
+    Choose(file);
+
+    const struct {
+        const char* typed;
+        const char* passed; // nullptr: nothing is run
+    } cases[] = {
+        {" 4000000", "4000000"},
+        {"4000000 \t", "4000000"},
+        {"  0x400000  ", "0x400000"},
+        {"4 000 000", "4 000 000"}, // blanks inside are for the translator to refuse
+        {"   ", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        if (wxFileExists(recorded))
+            wxRemoveFile(recorded);
+        Log()->ChangeValue("before");
+        if (c.passed) {
+            wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_CHANGE_HEAP_SIZE)), guitest::ExpectTextEntry(c.typed),
+                          ErrorBox("Unable to change HEAP size"));
+            std::vector<std::string> arguments;
+            std::ifstream in(recorded.utf8_string());
+            for (std::string line; std::getline(in, line);)
+                arguments.push_back(line);
+            EXPECT_EQ(arguments, (std::vector<std::string>{"-heap", "100000", c.passed, file.utf8_string()}));
+        } else {
+            wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_CHANGE_HEAP_SIZE)), guitest::ExpectTextEntry(c.typed));
+            EXPECT_FALSE(wxFileExists(recorded)) << "nothing should have run";
+            EXPECT_EQ(Log()->GetValue(), "before");
+        }
+    }
+}
+
+TEST_F(RunsTest, BadHeapValueIsReportedWithoutTheHintForTerminals)
+{
+    UseBuiltTranslator();
+    const wxString file = WorkPath("notes.exe");
+    std::ofstream(file.utf8_string()) << "not a Symbian image\n";
+    Choose(file);
+    wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_CHANGE_HEAP_SIZE)), guitest::ExpectTextEntry("4MB"),
+                  ErrorBox("Unable to change HEAP size"));
+    const wxString log = Log()->GetValue();
+    EXPECT_TRUE(log.Contains("\"4MB\"")) << log;
+    EXPECT_FALSE(log.Contains("--help")) << log;
+}
+
+TEST_F(RunsTest, HeapChangeOfADllShowsTheTranslatorsWarningBelowTheResult)
+{
+    const char* const dll = "drjukka/YFB_2002B0AF.dll";
+    if (CorpusImage(dll).empty())
+        GTEST_SKIP() << "corpus image not found under " << QUARNEL_CORPUS_DIR;
+    UseBuiltTranslator();
+    const wxString file = CopyToWork(CorpusImage(dll), "library.dll");
+    Choose(file);
+    // The translator's own words for this change, from a run of its own on the same file.
+    const std::vector<std::string> warnings = RunPetran({"-heap", "100000", "5000000", file.utf8_string()});
+    ASSERT_FALSE(warnings.empty()) << "the translator should warn about a DLL's heap";
+
+    wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_CHANGE_HEAP_SIZE)), guitest::ExpectTextEntry("4000000"),
+                  InfoBox("HEAP size successfully changed"));
+    ExpectLog(Log()->GetValue(), ChangedLog(kHeapLog, file, warnings));
+    EXPECT_EQ(U32At(ReadBytes(file), kHeapMax), 4000000u);
+}
+
+// The line of the log shown at the top of its visible area.
+long FirstVisibleLogLine(wxTextCtrl* log)
+{
+    long position = 0;
+    log->HitTest(wxPoint(4, 4), &position);
+    long column = 0, line = -1;
+    log->PositionToXY(position, &column, &line);
+    return line;
+}
+
+TEST_F(RunsTest, LogShowsItsFirstLinesAfterARun)
+{
+    const wxString file = WorkPath("app.exe");
+    const struct {
+        const char* what;
+        const char* script;
+        bool changed;
+    } cases[] = {
+        {"failure with many error lines", "for i in $(seq 40); do echo \"error $i\" >&2; done; exit 1", false},
+        {"success with many warnings", "for i in $(seq 40); do echo \"warning $i\" >&2; done; touch -d '+1 hour' \"$target\"",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseScriptTranslator(c.script);
+        std::ofstream(file.utf8_string()) << "image";
+        SetModificationTime(file, time(nullptr) - 100, 0);
+        Choose(file);
+        if (c.changed) {
+            wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), InfoBox("File was successfully compressed"));
+        } else {
+            wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), ErrorBox("Unable to compress file"));
+        }
+        guitest::PumpEvents(300);
+        ASSERT_GT(Log()->GetNumberOfLines(), 40);
+        EXPECT_EQ(FirstVisibleLogLine(Log()), 0);
+    }
 }
 
 TEST(JoinStringsTest, JoinsWithOneSeparatorBetweenElementsAndEscapesNothing)

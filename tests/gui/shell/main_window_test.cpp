@@ -19,7 +19,12 @@ TEST_F(MainWindowTest, FrameHasTheFixedTitleSizeStyleAndPlace)
     Okno* frame = OpenWindow();
     EXPECT_EQ(frame->GetTitle(), "Quarnelv3 by Tovendi");
     EXPECT_EQ(frame->GetName(), "frame");
-    EXPECT_EQ(frame->GetSize(), wxSize(480, 310));
+    // 480 x 310 at least; larger where the pages need it, and then fixed at that size.
+    const wxSize size = frame->GetSize();
+    EXPECT_GE(size.x, 480);
+    EXPECT_GE(size.y, 310);
+    EXPECT_EQ(frame->GetMinSize(), size);
+    EXPECT_EQ(frame->GetMaxSize(), size);
     // A close box and a system menu, but nothing to minimise, maximise or resize with.
     EXPECT_EQ(frame->GetWindowStyleFlag(), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     EXPECT_EQ(frame->GetWindowStyleFlag(), 0x20001800);
@@ -28,10 +33,7 @@ TEST_F(MainWindowTest, FrameHasTheFixedTitleSizeStyleAndPlace)
     EXPECT_EQ(frame->GetMenuBar(), nullptr);
     EXPECT_EQ(frame->GetToolBar(), nullptr);
     EXPECT_EQ(frame->GetStatusBar(), nullptr);
-
-    const wxSize screen = wxGetDisplaySize();
-    EXPECT_EQ(frame->GetPosition(),
-              wxPoint((screen.x - 480) / 2, (screen.y - 310) / 2));
+    // Where it stands on screen is measured under a window manager (main_window_screen_test).
 }
 
 TEST_F(MainWindowTest, NotebookFillsTheFrameWithMainWindowThenAbout)

@@ -19,9 +19,9 @@
 namespace {
 
 // The box a failed extraction shows: checked in full, and shown before the main window.
-class ExpectExtractionFailureBox : public wxExpectModalBase<wxMessageDialog, ExpectExtractionFailureBox> {
+class ExpectExtractionFailureBox : public wxExpectModalBase<wxMessageDialogBase, ExpectExtractionFailureBox> {
 protected:
-    int OnInvoked(wxMessageDialog* box) const override
+    int OnInvoked(wxMessageDialogBase* box) const override
     {
         EXPECT_EQ(box->GetMessage(), "Unable to extract petran.exe");
         EXPECT_EQ(box->GetCaption(), "Message");

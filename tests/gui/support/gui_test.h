@@ -15,17 +15,27 @@ namespace guitest {
 // Lets the toolkit handle pending events for about `ms` milliseconds (mapping, layout, timers).
 void PumpEvents(int ms = 200);
 
+// While one exists, a modal dialog that no expectation answers is shown for real (the test reads
+// it off the screen and closes it itself) instead of being cancelled as unexpected.
+class LetDialogsShow {
+public:
+    LetDialogsShow();
+    ~LetDialogsShow();
+    LetDialogsShow(const LetDialogsShow&) = delete;
+    LetDialogsShow& operator=(const LetDialogsShow&) = delete;
+};
+
 // Sends a click to a button as the toolkit would, through the button's own event handlers.
 void Click(wxWindow* button);
 
 // A message box whose text and caption are checked; answers with `id`.
-class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialogBase, ExpectMessageBox> {
 public:
     ExpectMessageBox(wxString message, wxString caption, int id = wxID_OK)
         : m_message(std::move(message)), m_caption(std::move(caption)), m_id(id) {}
 
 protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
+    int OnInvoked(wxMessageDialogBase* dialog) const override
     {
         EXPECT_EQ(dialog->GetMessage().utf8_string(), m_message.utf8_string());
         EXPECT_EQ(dialog->GetCaption().utf8_string(), m_caption.utf8_string());

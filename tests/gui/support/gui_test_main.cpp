@@ -14,10 +14,14 @@ public:
     bool OnInit() override { return true; }
 };
 
+int dialogsAllowedToShow = 0;
+
 class FailOnUnexpectedDialog : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (dialogsAllowedToShow > 0)
+            return wxID_NONE;
         ADD_FAILURE() << "unexpected modal dialog \"" << dialog->GetTitle().utf8_string() << "\"";
         return wxID_CANCEL;
     }
@@ -51,6 +55,9 @@ void PumpEvents(int ms)
         wxMilliSleep(5);
     }
 }
+
+LetDialogsShow::LetDialogsShow() { ++dialogsAllowedToShow; }
+LetDialogsShow::~LetDialogsShow() { --dialogsAllowedToShow; }
 
 void Click(wxWindow* button)
 {
