@@ -16,19 +16,22 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // The body (everything after the header) of an uncompressed image of about 1 MB.
-const Bytes& body() {
+const Bytes& body()
+{
     static const Bytes data = [] {
         std::ifstream in(QUARNEL_CORPUS_DIR "/elf2e32_next/libcrypto-2.4.5.sym.dll", std::ios::binary);
         const Bytes file{std::istreambuf_iterator<char>(in), {}};
         if (file.size() < 0x9C)
             return Bytes{};
-        const std::uint32_t codeOffset = file[0x64] | (file[0x65] << 8) | (file[0x66] << 16) | (std::uint32_t{file[0x67]} << 24);
+        const std::uint32_t codeOffset =
+            file[0x64] | (file[0x65] << 8) | (file[0x66] << 16) | (std::uint32_t{file[0x67]} << 24);
         return codeOffset <= file.size() ? Bytes(file.begin() + codeOffset, file.end()) : Bytes{};
     }();
     return data;
 }
 
-bool haveBody(benchmark::State& state) {
+bool haveBody(benchmark::State& state)
+{
     if (body().empty()) {
         state.SkipWithError("the corpus image elf2e32_next/libcrypto-2.4.5.sym.dll is missing");
         return false;
@@ -36,11 +39,13 @@ bool haveBody(benchmark::State& state) {
     return true;
 }
 
-void setBytes(benchmark::State& state) {
+void setBytes(benchmark::State& state)
+{
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body().size()));
 }
 
-void DeflateEncode(benchmark::State& state) {
+void DeflateEncode(benchmark::State& state)
+{
     if (!haveBody(state))
         return;
     std::size_t size = 0;
@@ -54,7 +59,8 @@ void DeflateEncode(benchmark::State& state) {
 }
 BENCHMARK(DeflateEncode)->Unit(benchmark::kMillisecond);
 
-void DeflateDecode(benchmark::State& state) {
+void DeflateDecode(benchmark::State& state)
+{
     if (!haveBody(state))
         return;
     const Bytes encoded = e32::deflateEncode(body());
@@ -66,7 +72,8 @@ void DeflateDecode(benchmark::State& state) {
 }
 BENCHMARK(DeflateDecode)->Unit(benchmark::kMillisecond);
 
-void ZlibCompressLevel6(benchmark::State& state) {
+void ZlibCompressLevel6(benchmark::State& state)
+{
     if (!haveBody(state))
         return;
     Bytes out(compressBound(static_cast<uLong>(body().size())));
@@ -82,7 +89,8 @@ void ZlibCompressLevel6(benchmark::State& state) {
 }
 BENCHMARK(ZlibCompressLevel6)->Unit(benchmark::kMillisecond);
 
-void ZlibUncompress(benchmark::State& state) {
+void ZlibUncompress(benchmark::State& state)
+{
     if (!haveBody(state))
         return;
     Bytes compressed(compressBound(static_cast<uLong>(body().size())));

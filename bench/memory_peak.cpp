@@ -28,15 +28,15 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> readHeader(const fs::path& path)
 {
     std::vector<std::uint8_t> header(e32::layout::kMinHeaderSize);
-    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(header.data()),
-                                               static_cast<std::streamsize>(header.size()));
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
     return header;
 }
 
@@ -96,9 +96,9 @@ int main(int argc, char** argv)
     // Made in a child process: a child's peak counts what it inherited before exec, so the
     // process that starts petran must stay small.
     constexpr std::size_t kLarge = 40u * 1024u * 1024u;
-    const std::vector<std::pair<Compression, const char*>> large{
-        {Compression::None, "40mib-none"}, {Compression::Deflate, "40mib-deflate"},
-        {Compression::BytePair, "40mib-bytepair"}};
+    const std::vector<std::pair<Compression, const char*>> large{{Compression::None, "40mib-none"},
+                                                                 {Compression::Deflate, "40mib-deflate"},
+                                                                 {Compression::BytePair, "40mib-bytepair"}};
     for (const auto& [form, name] : large)
         inputs.push_back(work / name);
     // A bomb: it declares the largest body the loader accepts and must be refused at once.

@@ -19,11 +19,13 @@ namespace {
 
 constexpr std::size_t kMaxExpectedSize = std::size_t{1} << 16;
 
-bool looksLikeImage(std::span<const std::uint8_t> input) {
+bool looksLikeImage(std::span<const std::uint8_t> input)
+{
     return input.size() >= 0x9C && e32::readU32(input, 0x10) == 0x434F5045; // "EPOC"
 }
 
-void decodeAnything(std::span<const std::uint8_t> input) {
+void decodeAnything(std::span<const std::uint8_t> input)
+{
     std::span<const std::uint8_t> stream;
     std::size_t expected = 0;
     if (looksLikeImage(input)) {
@@ -46,7 +48,8 @@ void decodeAnything(std::span<const std::uint8_t> input) {
     }
 }
 
-void roundTrip(std::span<const std::uint8_t> input) {
+void roundTrip(std::span<const std::uint8_t> input)
+{
     const std::vector<std::uint8_t> encoded = e32::deflateEncode(input);
     const e32::DeflateDecoded decoded = e32::deflateDecode(encoded, input.size());
     if (decoded.consumed != encoded.size() || !std::equal(decoded.data.begin(), decoded.data.end(), input.begin()))
@@ -55,7 +58,8 @@ void roundTrip(std::span<const std::uint8_t> input) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::span<const std::uint8_t> input(data, size);
     decodeAnything(input);
     roundTrip(input);

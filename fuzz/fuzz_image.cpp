@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // targets of their own, so most inputs go the cheap way (to uncompressed), which still
     // checks the rewritten image as a whole.
     const std::uint8_t pick = data[size - 1] % 8;
-    const auto target = pick == 0 ? e32::Compression::Deflate
+    const auto target = pick == 0   ? e32::Compression::Deflate
                         : pick == 1 ? e32::Compression::BytePair
                                     : e32::Compression::None;
     try {

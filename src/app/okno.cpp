@@ -10,13 +10,11 @@
 
 #include <wx/msgout.h>
 
-wxBEGIN_EVENT_TABLE(Okno, wxFrame)
-    EVT_CLOSE(Okno::OnClose)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(Okno, wxFrame) EVT_CLOSE(Okno::OnClose) wxEND_EVENT_TABLE()
 
-Okno::Okno(const wxString& title)
-    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(480, 310),
-              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "frame")
+    Okno::Okno(const wxString& title)
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(480, 310), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
+              "frame")
 {
     ExtractTranslator("petran");
     m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "notebook");

@@ -22,8 +22,10 @@ void checkDeclaredSize(const ImageHeader& h)
     if (imageSize > kMaxImageFileSize)
         throw UnsupportedError("The image is too large for this tool: uncompressed it takes " +
                                std::to_string(imageSize) + " bytes (iUncompressedSize " +
-                               std::to_string(h.uncompressedSize) + " plus the header), and this tool handles at "
-                               "most " + std::to_string(kMaxImageFileSize) + " bytes (" +
+                               std::to_string(h.uncompressedSize) +
+                               " plus the header), and this tool handles at "
+                               "most " +
+                               std::to_string(kMaxImageFileSize) + " bytes (" +
                                std::to_string(kMaxImageFileSize / (1024 * 1024)) + " MiB).");
 }
 
@@ -75,7 +77,8 @@ DecodedBody decodeBody(const ImageHeader& h, std::span<const std::uint8_t> file)
             message += '.';
         if (file.size() == std::uint64_t{h.codeOffset} + h.uncompressedSize)
             message += " The file is as long as the uncompressed image would be: it is probably an uncompressed "
-                       "image whose header still says " + compressionName(h.compressionType) + ".";
+                       "image whose header still says " +
+                       compressionName(h.compressionType) + ".";
         throw FormatError(message);
     }
 }

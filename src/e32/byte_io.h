@@ -15,7 +15,8 @@ inline std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t of
 inline std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
     return static_cast<std::uint32_t>(bytes[offset]) | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) | (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+           (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
+           (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
 }
 
 inline std::int32_t readI32(std::span<const std::uint8_t> bytes, std::size_t offset)

@@ -51,7 +51,10 @@ inline constexpr std::uint16_t kArmV4 = 0x2000;
 inline constexpr std::uint16_t kArmV5 = 0x2001;
 inline constexpr std::uint16_t kArmV6 = 0x2002;
 inline constexpr std::uint16_t kMCore = 0x4000;
-inline constexpr bool isArm(std::uint16_t id) { return id >= kArmV4 && id <= kArmV6; }
+inline constexpr bool isArm(std::uint16_t id)
+{
+    return id >= kArmV4 && id <= kArmV6;
+}
 } // namespace cpu
 
 struct ToolsVersion {

@@ -16,7 +16,10 @@ constexpr std::uint32_t kLargestDocumentedStack = 0x14000;
 constexpr std::uint32_t kMaxMajorVersion = 0x7FFF;
 constexpr std::uint32_t kMaxMinorVersion = 0x8000;
 
-void setBits(std::uint32_t& value, std::uint32_t mask, bool on) { value = on ? value | mask : value & ~mask; }
+void setBits(std::uint32_t& value, std::uint32_t mask, bool on)
+{
+    value = on ? value | mask : value & ~mask;
+}
 
 void setPaging(std::uint32_t& value, Paging paging, std::uint32_t pagedBit, std::uint32_t unpagedBit)
 {
@@ -116,8 +119,8 @@ void changeFlags(ImageHeader& h, const HeaderChanges& c, std::vector<std::string
 bool HeaderChanges::any() const
 {
     return uid1 || uid2 || uid3 || secureId || vendorId || capabilities || moduleVersion || priority || heap ||
-           stackSize || floatingPoint || fixedAddress || callEntryPoint || codePaging || dataPaging ||
-           debuggable || smpSafe || symbolLookup;
+           stackSize || floatingPoint || fixedAddress || callEntryPoint || codePaging || dataPaging || debuggable ||
+           smpSafe || symbolLookup;
 }
 
 std::vector<std::string> applyHeaderChanges(ImageHeader& h, const HeaderChanges& c)

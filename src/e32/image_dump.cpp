@@ -90,19 +90,30 @@ std::string flagsText(std::uint32_t value)
 {
     std::string text = hex32(value) + ":";
     text += (value & flags::kDll) ? " DLL" : " EXE";
-    if (value & flags::kNoCallEntryPoint) text += ", entry-point flag (0x2)";
-    if (value & flags::kFixedAddressExe) text += ", fixed address";
+    if (value & flags::kNoCallEntryPoint)
+        text += ", entry-point flag (0x2)";
+    if (value & flags::kFixedAddressExe)
+        text += ", fixed address";
     const std::uint32_t abi = value & flags::kAbiMask;
     text += abi == 0 ? ", ABI GCC98r2" : abi == flags::kAbiEabi ? ", ABI EABI" : ", ABI " + hex(abi >> 3);
     const std::uint32_t entryType = value & flags::kEntryPointTypeMask;
-    text += entryType == 0 ? ", EKA1 entry" : entryType == flags::kEntryPointTypeEka2 ? ", EKA2 entry" : ", entry type " + hex(entryType >> 5);
-    if (value & flags::kCodeUnpaged) text += ", code unpaged";
-    if (value & flags::kCodePaged) text += ", code paged";
-    if (value & flags::kNamedSymbolExports) text += ", named-symbol exports";
-    if (value & flags::kDebuggable) text += ", debuggable";
-    if (value & flags::kDataUnpaged) text += ", data unpaged";
-    if (value & flags::kDataPaged) text += ", data paged";
-    if (value & flags::kSmpSafe) text += ", SMP safe";
+    text += entryType == 0                            ? ", EKA1 entry"
+            : entryType == flags::kEntryPointTypeEka2 ? ", EKA2 entry"
+                                                      : ", entry type " + hex(entryType >> 5);
+    if (value & flags::kCodeUnpaged)
+        text += ", code unpaged";
+    if (value & flags::kCodePaged)
+        text += ", code paged";
+    if (value & flags::kNamedSymbolExports)
+        text += ", named-symbol exports";
+    if (value & flags::kDebuggable)
+        text += ", debuggable";
+    if (value & flags::kDataUnpaged)
+        text += ", data unpaged";
+    if (value & flags::kDataPaged)
+        text += ", data paged";
+    if (value & flags::kSmpSafe)
+        text += ", SMP safe";
     static const std::array<const char*, 4> kFloatingPoint = {"", ", VFPv2", ", VFPv3", ", VFPv3-D16"};
     const std::uint32_t fp = (value & flags::kFloatingPointMask) >> flags::kFloatingPointShift;
     text += fp < kFloatingPoint.size() ? kFloatingPoint[fp] : ", floating point " + std::to_string(fp);
@@ -143,7 +154,9 @@ std::string okOrBad(std::uint32_t stored, std::uint32_t computed)
 void writeFields(FieldWriter& w, const ImageHeader& h, std::span<const std::uint8_t> file)
 {
     w.heading("Header:");
-    w.line("UID1", hex32(h.uid1) + (h.uid1 == L::kUid1Dll ? " (DLL)" : h.uid1 == L::kUid1Exe ? " (EXE)" : " (unknown)"));
+    w.line("UID1", hex32(h.uid1) + (h.uid1 == L::kUid1Dll   ? " (DLL)"
+                                    : h.uid1 == L::kUid1Exe ? " (EXE)"
+                                                            : " (unknown)"));
     w.line("UID2", hex32(h.uid2));
     w.line("UID3", hex32(h.uid3));
     w.line("UID checksum", okOrBad(h.uidChecksum, uidChecksum(h.uid1, h.uid2, h.uid3)));
@@ -159,7 +172,8 @@ void writeFields(FieldWriter& w, const ImageHeader& h, std::span<const std::uint
     w.line("Time stamp", timeStampText(h.timeStamp()));
     w.line("Flags", flagsText(h.flags));
     w.line("CPU", hex(h.cpuIdentifier) + " (" + cpuName(h.cpuIdentifier) + ")");
-    w.line("Process priority", std::to_string(h.processPriority) + " (" + std::string(priorityLabel(h.processPriority)) + ")");
+    w.line("Process priority",
+           std::to_string(h.processPriority) + " (" + std::string(priorityLabel(h.processPriority)) + ")");
     w.line("Secure ID", hex32(h.secureId));
     w.line("Vendor ID", hex32(h.vendorId));
     w.line("Capabilities", capabilitiesText(h.capabilities[0], h.capabilities[1]));
@@ -182,8 +196,8 @@ void writeFields(FieldWriter& w, const ImageHeader& h, std::span<const std::uint
     w.line("Code relocation offset", hex(h.codeRelocOffset));
     w.line("Data relocation offset", hex(h.dataRelocOffset));
     w.line("Export directory", hex(h.exportDirOffset) + ", " + std::to_string(h.exportDirCount) + " entries");
-    w.line("Export description", "type " + std::to_string(h.exportDescType) + ", " +
-                                     std::to_string(h.exportDescSize) + " bytes");
+    w.line("Export description",
+           "type " + std::to_string(h.exportDescType) + ", " + std::to_string(h.exportDescSize) + " bytes");
     w.line("Exception descriptor", h.exceptionDescriptor == 0 ? std::string("none") : hex(h.exceptionDescriptor));
 }
 
@@ -227,8 +241,8 @@ void writeExports(FieldWriter& w, const Image& image)
     const std::size_t start = h.exportDirOffset - h.codeOffset;
     for (std::size_t i = 0; i < static_cast<std::size_t>(h.exportDirCount); ++i) {
         const std::string ordinal = "Ordinal " + std::to_string(i + 1);
-        w.line(ordinal, i < present.size() && !present[i] ? std::string("absent")
-                                                           : hex32(readU32(image.body, start + 4 * i)));
+        w.line(ordinal,
+               i < present.size() && !present[i] ? std::string("absent") : hex32(readU32(image.body, start + 4 * i)));
     }
 }
 
@@ -272,8 +286,9 @@ void writeBodySections(FieldWriter& w, const Image& image, const DumpSections& s
     if (sections.code)
         writeHex(w, "Code", body.first(static_cast<std::size_t>(h.codeSize)));
     if (sections.data)
-        writeHex(w, "Data", h.dataOffset == 0 ? body.first(0)
-                                              : body.subspan(h.dataOffset - h.codeOffset, static_cast<std::size_t>(h.dataSize)));
+        writeHex(w, "Data",
+                 h.dataOffset == 0 ? body.first(0)
+                                   : body.subspan(h.dataOffset - h.codeOffset, static_cast<std::size_t>(h.dataSize)));
     if (sections.exports)
         writeExports(w, image);
     if (sections.imports)

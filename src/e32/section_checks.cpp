@@ -170,7 +170,8 @@ void warnOfExportEntries(const ImageHeader& h, const BodyView& view, std::vector
     const std::uint64_t codeStart = h.codeBase;
     const std::uint64_t codeEnd = codeStart + static_cast<std::uint64_t>(h.codeSize);
     const std::uint64_t dataStart = h.dataBase;
-    const std::uint64_t dataEnd = dataStart + static_cast<std::uint64_t>(h.dataSize) + static_cast<std::uint64_t>(h.bssSize);
+    const std::uint64_t dataEnd =
+        dataStart + static_cast<std::uint64_t>(h.dataSize) + static_cast<std::uint64_t>(h.bssSize);
     const std::uint32_t absentValue = h.codeBase + h.entryPoint;
     std::size_t strayEntries = 0;
     std::size_t wrongAbsent = 0;
@@ -185,7 +186,8 @@ void warnOfExportEntries(const ImageHeader& h, const BodyView& view, std::vector
         strayEntries += !inCode && !inData;
     }
     if (strayEntries > 0)
-        warnings.push_back(std::to_string(strayEntries) + " export entries point neither into the code nor into the data.");
+        warnings.push_back(std::to_string(strayEntries) +
+                           " export entries point neither into the code nor into the data.");
     if (wrongAbsent > 0)
         warnings.push_back(std::to_string(wrongAbsent) +
                            " exports marked absent do not hold the entry point address as absent exports should.");
@@ -199,7 +201,8 @@ std::vector<std::string> checkSections(const ImageHeader& h, std::span<const std
     const bool arm = cpu::isArm(h.cpuIdentifier);
     std::vector<SectionExtent> sections;
     if (h.dataOffset != 0)
-        sections.push_back({"data section", h.dataOffset, std::uint64_t{h.dataOffset} + static_cast<std::uint64_t>(h.dataSize)});
+        sections.push_back(
+            {"data section", h.dataOffset, std::uint64_t{h.dataOffset} + static_cast<std::uint64_t>(h.dataSize)});
     if (h.importOffset != 0)
         sections.push_back(checkImports(h, view));
     if (h.codeRelocOffset != 0)

@@ -8,11 +8,26 @@
 namespace e32 {
 namespace {
 
-constexpr std::array<std::string_view, kNamedCapabilityCount> kCapabilityNames = {
-    "TCB",           "CommDD",         "PowerMgmt",     "MultimediaDD",    "ReadDeviceData",
-    "WriteDeviceData", "DRM",          "TrustedUI",     "ProtServ",        "DiskAdmin",
-    "NetworkControl", "AllFiles",      "SwEvent",       "NetworkServices", "LocalServices",
-    "ReadUserData",   "WriteUserData", "Location",      "SurroundingsDD",  "UserEnvironment"};
+constexpr std::array<std::string_view, kNamedCapabilityCount> kCapabilityNames = {"TCB",
+                                                                                  "CommDD",
+                                                                                  "PowerMgmt",
+                                                                                  "MultimediaDD",
+                                                                                  "ReadDeviceData",
+                                                                                  "WriteDeviceData",
+                                                                                  "DRM",
+                                                                                  "TrustedUI",
+                                                                                  "ProtServ",
+                                                                                  "DiskAdmin",
+                                                                                  "NetworkControl",
+                                                                                  "AllFiles",
+                                                                                  "SwEvent",
+                                                                                  "NetworkServices",
+                                                                                  "LocalServices",
+                                                                                  "ReadUserData",
+                                                                                  "WriteUserData",
+                                                                                  "Location",
+                                                                                  "SurroundingsDD",
+                                                                                  "UserEnvironment"};
 
 constexpr std::array<PriorityName, 8> kPriorities = {{
     {"low", 3, 150, "low"},
@@ -25,7 +40,10 @@ constexpr std::array<PriorityName, 8> kPriorities = {{
     {"supervisor", 3, 950, "supervisor"},
 }};
 
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '+' || c == '-'; }
+bool isSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == '+' || c == '-';
+}
 
 } // namespace
 
@@ -97,7 +115,8 @@ std::uint64_t parseCapabilityList(std::string_view text)
 std::optional<std::uint16_t> priorityFromName(std::string_view text)
 {
     for (const PriorityName& p : kPriorities) {
-        if (text.size() >= p.shortest && text.size() <= p.name.size() && equalsIgnoringCase(text, p.name.substr(0, text.size())))
+        if (text.size() >= p.shortest && text.size() <= p.name.size() &&
+            equalsIgnoringCase(text, p.name.substr(0, text.size())))
             return p.value;
     }
     return std::nullopt;

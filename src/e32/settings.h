@@ -26,8 +26,8 @@ std::uint64_t parseCapabilityList(std::string_view text);
 
 // The process priorities an EXE can ask for, with their iProcessPriority values.
 struct PriorityName {
-    std::string_view name;  // as the SDK spells it, lower case: "background"
-    std::size_t shortest;   // the fewest leading letters accepted: 4 for "back"
+    std::string_view name; // as the SDK spells it, lower case: "background"
+    std::size_t shortest;  // the fewest leading letters accepted: 4 for "back"
     std::uint16_t value;
     std::string_view label; // for the dump: "window server"
 };

@@ -163,8 +163,7 @@ void checkEntryPointAndBases(const ImageHeader& h)
 void checkImportCount(const ImageHeader& h)
 {
     if (h.dllRefTableCount < 0)
-        fail("The number of imported DLLs (iDllRefTableCount " + std::to_string(h.dllRefTableCount) +
-             ") is negative.");
+        fail("The number of imported DLLs (iDllRefTableCount " + std::to_string(h.dllRefTableCount) + ") is negative.");
     if (h.dllRefTableCount > 0 && h.importOffset == 0)
         fail("The image imports from " + std::to_string(h.dllRefTableCount) + " DLLs but has no import section.");
 }
@@ -210,12 +209,10 @@ void checkDataSection(const ImageHeader& h, const Bounds& b)
 void checkExportDirectory(const ImageHeader& h, const Bounds& b)
 {
     if (h.exportDirCount < 0 || h.exportDirCount > 65535)
-        fail("The number of exports (iExportDirCount " + std::to_string(h.exportDirCount) +
-             ") is outside 0 to 65535.");
+        fail("The number of exports (iExportDirCount " + std::to_string(h.exportDirCount) + ") is outside 0 to 65535.");
     if (h.exportDirCount == 0)
         return;
-    const std::int64_t start =
-        std::int64_t{h.exportDirOffset} - ((h.flags & flags::kNamedSymbolExports) ? 4 : 0);
+    const std::int64_t start = std::int64_t{h.exportDirOffset} - ((h.flags & flags::kNamedSymbolExports) ? 4 : 0);
     const std::int64_t end = std::int64_t{h.exportDirOffset} + 4 * std::int64_t{h.exportDirCount};
     if (start < static_cast<std::int64_t>(b.codeStart) || end > static_cast<std::int64_t>(b.codeEnd))
         fail("The export directory (" + std::to_string(h.exportDirCount) + " entries at " + hex(h.exportDirOffset) +

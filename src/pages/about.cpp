@@ -73,8 +73,7 @@ wxString UserGuideUrl()
 }
 
 About::About(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-              "panel")
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
 {
     // The toolkit keeps one handler per type and deletes a second one for PNG (with a debug
     // line on the console that says nothing to the user).
@@ -85,21 +84,20 @@ About::About(wxWindow* parent)
 
     sizer = new wxBoxSizer(wxVERTICAL);
 
-    logo = new wxStaticBitmap(this, wxID_ANY, CreateLogoBitmap(), wxDefaultPosition, wxDefaultSize,
-                              0, "staticBitmap");
+    logo = new wxStaticBitmap(this, wxID_ANY, CreateLogoBitmap(), wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
     sizer->Add(logo, 0, wxALIGN_CENTER, 5);
 
-    credits = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(kCredits), wxDefaultPosition,
-                               wxDefaultSize, 0, "staticText");
+    credits = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(kCredits), wxDefaultPosition, wxDefaultSize, 0,
+                               "staticText");
     credits->SetFont(BoldSwissFont(8));
     sizer->Add(credits, 0, wxLEFT | wxRIGHT | wxTOP, 5);
 
-    description = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(kDescription),
-                                   wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    description = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(kDescription), wxDefaultPosition, wxDefaultSize,
+                                   0, "staticText");
     sizer->Add(description, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
-    link = new GuideLink(this, wxID_ANY, wxString::FromUTF8(QUARNEL_GUIDE_LABEL), UserGuideUrl(),
-                         wxDefaultPosition, wxDefaultSize, wxHL_DEFAULT_STYLE, "hyperlink");
+    link = new GuideLink(this, wxID_ANY, wxString::FromUTF8(QUARNEL_GUIDE_LABEL), UserGuideUrl(), wxDefaultPosition,
+                         wxDefaultSize, wxHL_DEFAULT_STYLE, "hyperlink");
     // Replaces the underlined font the control gives itself.
     link->SetFont(BoldSwissFont(10));
     sizer->Add(5, 5, 0, 0, 0);

@@ -65,15 +65,14 @@ ComDecom::ComDecom(wxWindow* parent)
     m_buttonRow = new wxBoxSizer(wxHORIZONTAL);
 
     const wxString methods[] = {"deflate", "bytepair"};
-    m_methodBox = new wxRadioBox(this, ID_METHOD, "Compression method", wxDefaultPosition,
-                                 wxDefaultSize, WXSIZEOF(methods), methods, 0, wxRA_SPECIFY_COLS);
+    m_methodBox = new wxRadioBox(this, ID_METHOD, "Compression method", wxDefaultPosition, wxDefaultSize,
+                                 WXSIZEOF(methods), methods, 0, wxRA_SPECIFY_COLS);
     m_mainSizer->Add(m_methodBox, 0, wxALL | wxALIGN_CENTER, kBorder);
 
     m_caption = new wxStaticText(this, wxID_ANY, "File for processing:");
     m_mainSizer->Add(m_caption, 0, wxLEFT | wxRIGHT, kBorder);
 
-    m_pathField = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                 wxTE_READONLY | wxHSCROLL);
+    m_pathField = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY | wxHSCROLL);
     m_pathField->DragAcceptFiles(true);
     m_mainSizer->Add(m_pathField, 0, wxEXPAND | wxALL, kBorder);
 
@@ -98,11 +97,9 @@ ComDecom::ComDecom(wxWindow* parent)
     Connect(ID_OPEN_FILE, -1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(ComDecom::OnOpenFile));
     Connect(ID_COMPRESS, -1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(ComDecom::OnCompress));
     Connect(ID_DECOMPRESS, -1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(ComDecom::OnDecompress));
-    Connect(ID_CHANGE_HEAP_SIZE, -1, wxEVT_COMMAND_BUTTON_CLICKED,
-            wxCommandEventHandler(ComDecom::OnChangeHeapSize));
+    Connect(ID_CHANGE_HEAP_SIZE, -1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(ComDecom::OnChangeHeapSize));
     Connect(ID_METHOD, -1, wxEVT_COMMAND_RADIOBOX_SELECTED, wxCommandEventHandler(ComDecom::OnMethodSelected));
-    m_pathField->Connect(wxID_ANY, -1, wxEVT_DROP_FILES, wxDropFilesEventHandler(ComDecom::OnDropFiles),
-                         nullptr, this);
+    m_pathField->Connect(wxID_ANY, -1, wxEVT_DROP_FILES, wxDropFilesEventHandler(ComDecom::OnDropFiles), nullptr, this);
 }
 
 ComDecom::~ComDecom() = default;
@@ -150,23 +147,29 @@ void ComDecom::TakeFileName(const wxString& name)
 
 void ComDecom::OnCompress(wxCommandEvent&)
 {
-    static const OperationTexts texts{
-        "[%s] - Start compress", "\n[%s] - File for compress\n%s", "[%s] - Result: Unable to compress file",
-        "Unable to compress file", "File compressed", "File was successfully compressed"};
+    static const OperationTexts texts{"[%s] - Start compress",
+                                      "\n[%s] - File for compress\n%s",
+                                      "[%s] - Result: Unable to compress file",
+                                      "Unable to compress file",
+                                      "File compressed",
+                                      "File was successfully compressed"};
     const wxString path = m_pathField->GetValue();
     if (path.empty())
         return;
     const wxString target = wxFileName(path).GetFullPath();
-    RunOperation(texts, target,
-                 CompressCommand(CompressionMethodFromSelection(m_methodSelection),
-                                 TranslatorPath().GetFullPath(), target));
+    RunOperation(
+        texts, target,
+        CompressCommand(CompressionMethodFromSelection(m_methodSelection), TranslatorPath().GetFullPath(), target));
 }
 
 void ComDecom::OnDecompress(wxCommandEvent&)
 {
-    static const OperationTexts texts{"[%s] - Start decompress", "\n[%s] - File for decompress\n%s",
-                                      "[%s] - Result: Unable to decompress file", "Unable to decompress file",
-                                      "File decompressed", "File was successfully decompressed"};
+    static const OperationTexts texts{"[%s] - Start decompress",
+                                      "\n[%s] - File for decompress\n%s",
+                                      "[%s] - Result: Unable to decompress file",
+                                      "Unable to decompress file",
+                                      "File decompressed",
+                                      "File was successfully decompressed"};
     const wxString path = m_pathField->GetValue();
     if (path.empty())
         return;
@@ -176,9 +179,9 @@ void ComDecom::OnDecompress(wxCommandEvent&)
 
 void ComDecom::OnChangeHeapSize(wxCommandEvent&)
 {
-    static const OperationTexts texts{"[%s] - Change HEAP size", "\n[%s] - File\n%s",
-                                      "[%s] - Result: Unable to change HEAP size", "Unable to change HEAP size",
-                                      "HEAP size changed", "HEAP size successfully changed"};
+    static const OperationTexts texts{
+        "[%s] - Change HEAP size",    "\n[%s] - File\n%s", "[%s] - Result: Unable to change HEAP size",
+        "Unable to change HEAP size", "HEAP size changed", "HEAP size successfully changed"};
     const wxString path = m_pathField->GetValue();
     if (path.empty())
         return;
@@ -193,8 +196,7 @@ void ComDecom::OnChangeHeapSize(wxCommandEvent&)
     RunOperation(texts, target, ChangeHeapSizeCommand(TranslatorPath().GetFullPath(), heapMax, target));
 }
 
-void ComDecom::RunOperation(const OperationTexts& texts, const wxString& target,
-                            const TranslatorCommand& command)
+void ComDecom::RunOperation(const OperationTexts& texts, const wxString& target, const TranslatorCommand& command)
 {
     m_commandLine = command.DisplayText();
     // One stamp for the whole run, however long the translator takes.

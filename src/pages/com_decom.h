@@ -42,8 +42,7 @@ public:
 
 private:
     struct OperationTexts;
-    void RunOperation(const OperationTexts& texts, const wxString& target,
-                      const TranslatorCommand& command);
+    void RunOperation(const OperationTexts& texts, const wxString& target, const TranslatorCommand& command);
     void ShowFirstLogLines();
 
     int m_methodSelection = 0;

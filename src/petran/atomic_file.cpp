@@ -1,6 +1,5 @@
 #include "petran/atomic_file.h"
 
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -19,7 +18,10 @@
 namespace petran {
 namespace {
 
-std::string reason(int error) { return std::strerror(error); }
+std::string reason(int error)
+{
+    return std::strerror(error);
+}
 
 // Closes a descriptor when it goes out of scope.
 class Descriptor {
@@ -411,7 +413,8 @@ ReplaceTarget checkReplaceable(const std::string& userPath)
     if (!S_ISREG(status.st_mode))
         throw FileError(petran::quoted(userPath) + " is not a regular file");
     if ((status.st_mode & S_IWUSR) == 0)
-        throw FileError(petran::quoted(userPath) + " is read-only: it is left as it is (give it write permission to change it)");
+        throw FileError(petran::quoted(userPath) +
+                        " is read-only: it is left as it is (give it write permission to change it)");
     if (::faccessat(AT_FDCWD, resolved.c_str(), W_OK, AT_EACCESS) != 0)
         throw FileError("cannot write " + petran::quoted(userPath) + ": " + reason(errno));
     return ReplaceTarget{resolved, true, std::nullopt};
@@ -433,11 +436,13 @@ void moveTimePast(int fd, const struct timespec& previous, const std::string& na
         if (::futimens(fd, times.data()) != 0)
             throw FileError("cannot set the time of the new " + petran::quoted(nameForMessages) + ": " + reason(errno));
         if (::fstat(fd, &status) != 0)
-            throw FileError("cannot read the time of the new " + petran::quoted(nameForMessages) + ": " + reason(errno));
+            throw FileError("cannot read the time of the new " + petran::quoted(nameForMessages) + ": " +
+                            reason(errno));
         if (isLater(status.st_mtim, previous))
             return;
     }
-    throw FileError("cannot give the new " + petran::quoted(nameForMessages) + " a modification time later than the old one");
+    throw FileError("cannot give the new " + petran::quoted(nameForMessages) +
+                    " a modification time later than the old one");
 }
 
 std::vector<std::string> replaceFile(const ReplaceTarget& target, std::span<const std::uint8_t> bytes,

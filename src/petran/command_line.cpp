@@ -18,7 +18,10 @@ namespace {
 using e32::equalsIgnoringCase;
 using e32::Paging;
 
-bool startsWithDigit(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
+bool startsWithDigit(std::string_view text)
+{
+    return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
 
 std::uint32_t sizeValue(std::string_view text, std::string_view what)
 {
@@ -51,7 +54,8 @@ std::uint64_t capabilityValue(std::string_view text)
     if (startsWithDigit(text)) {
         if (const auto value = parseFieldValue(text))
             return *value;
-        throw UsageError(petran::quoted(text) + " is not a valid capability number: give the capability bits in decimal "
+        throw UsageError(petran::quoted(text) +
+                         " is not a valid capability number: give the capability bits in decimal "
                          "or hexadecimal with 0x, at most 0x7FFFFFFF, or a list of names");
     }
     try {
@@ -69,7 +73,8 @@ std::uint16_t priorityValue(std::string_view text)
     } else if (const auto value = e32::priorityFromName(text)) {
         return *value;
     }
-    throw UsageError(petran::quoted(text) + " is not a process priority: use low, background, foreground, high, "
+    throw UsageError(petran::quoted(text) +
+                     " is not a process priority: use low, background, foreground, high, "
                      "windowserver, fileserver, realtimeserver, supervisor or a number from 0 to 65535");
 }
 
@@ -107,10 +112,14 @@ Paging pagingValue(std::string_view text, std::string_view option)
         return Paging::Unpaged;
     if (equalsIgnoringCase(text, "default"))
         return Paging::Default;
-    throw UsageError(petran::quoted(text) + " is not a value of " + std::string(option) + ": use paged, unpaged or default");
+    throw UsageError(petran::quoted(text) + " is not a value of " + std::string(option) +
+                     ": use paged, unpaged or default");
 }
 
-bool isHelpOption(std::string_view arg) { return arg == "-h" || arg == "--help" || arg == "-help"; }
+bool isHelpOption(std::string_view arg)
+{
+    return arg == "-h" || arg == "--help" || arg == "-help";
+}
 
 bool isPeOnlyOption(std::string_view arg)
 {
@@ -133,13 +142,26 @@ e32::DumpSections dumpSections(std::string_view letters)
     s.header = false;
     for (char c : letters) {
         switch (std::tolower(static_cast<unsigned char>(c))) {
-        case 'h': s.header = true; break;
-        case 's': s.security = true; break;
-        case 'c': s.code = true; break;
-        case 'd': s.data = true; break;
-        case 'e': s.exports = true; break;
-        case 'i': s.imports = true; break;
-        default: break;
+        case 'h':
+            s.header = true;
+            break;
+        case 's':
+            s.security = true;
+            break;
+        case 'c':
+            s.code = true;
+            break;
+        case 'd':
+            s.data = true;
+            break;
+        case 'e':
+            s.exports = true;
+            break;
+        case 'i':
+            s.imports = true;
+            break;
+        default:
+            break;
         }
     }
     return s;
@@ -261,8 +283,14 @@ void Parser::option(std::string_view arg)
     } else if (arg == "-stack") {
         value(h.stackSize, arg, "a size in bytes", [](std::string_view t) { return sizeValue(t, "stack size"); });
     } else if (arg == "-uid1" || arg == "-uid2" || arg == "-uid3" || arg == "-sid" || arg == "-vid") {
-        auto& field = arg == "-uid1" ? h.uid1 : arg == "-uid2" ? h.uid2 : arg == "-uid3" ? h.uid3 : arg == "-sid" ? h.secureId : h.vendorId;
-        const std::string what = arg == "-sid" ? "secure ID" : arg == "-vid" ? "vendor ID" : "UID" + std::string(arg.substr(4));
+        auto& field = arg == "-uid1"   ? h.uid1
+                      : arg == "-uid2" ? h.uid2
+                      : arg == "-uid3" ? h.uid3
+                      : arg == "-sid"  ? h.secureId
+                                       : h.vendorId;
+        const std::string what = arg == "-sid"   ? "secure ID"
+                                 : arg == "-vid" ? "vendor ID"
+                                                 : "UID" + std::string(arg.substr(4));
         value(field, arg, "a value", [&](std::string_view t) { return idValue(t, what); });
     } else if (arg == "-capability") {
         value(h.capabilities, arg, "a list of capability names or a number", capabilityValue);
@@ -284,7 +312,9 @@ void Parser::option(std::string_view arg)
             paging(h.dataPaging, "data paging", arg, p);
     } else if (arg == "-paged" || arg == "-unpaged" || arg == "-defaultpaged") {
         paging(h.codePaging, "code paging", arg,
-               arg == "-paged" ? Paging::Paged : arg == "-unpaged" ? Paging::Unpaged : Paging::Default);
+               arg == "-paged"     ? Paging::Paged
+               : arg == "-unpaged" ? Paging::Unpaged
+                                   : Paging::Default);
     } else if (arg == "-debuggable") {
         h.debuggable = true;
         change(arg);

@@ -12,11 +12,20 @@ std::string escapeControls(std::string_view text)
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '\n': out += "\\n"; continue;
-        case '\t': out += "\\t"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\x1b': out += "\\e"; continue;
-        default: break;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\x1b':
+            out += "\\e";
+            continue;
+        default:
+            break;
         }
         if (byte < 0x20 || byte == 0x7F) {
             out += "\\x";
@@ -40,6 +49,9 @@ std::string shown(std::string_view value)
     return escapeControls(value.substr(0, cut)) + "... (" + std::to_string(value.size()) + " bytes)";
 }
 
-std::string quoted(std::string_view value) { return "\"" + shown(value) + "\""; }
+std::string quoted(std::string_view value)
+{
+    return "\"" + shown(value) + "\"";
+}
 
 } // namespace petran

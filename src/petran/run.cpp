@@ -20,7 +20,10 @@ namespace {
 
 // Names are quoted and escaped where messages are made; escaping the whole line as well keeps
 // anything that slipped through from reaching the terminal raw.
-void report(std::ostream& err, const std::string& message) { err << "petran: " << escapeControls(message) << '\n'; }
+void report(std::ostream& err, const std::string& message)
+{
+    err << "petran: " << escapeControls(message) << '\n';
+}
 
 void warn(std::ostream& err, const std::string& name, const std::string& warning)
 {
@@ -70,7 +73,7 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
     const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize, &read);
     if (!command.output && !(read == *target.expected))
         throw FileChangedError(quoted(command.input) + " was changed by another program while petran started on it; "
-                               "nothing was written");
+                                                       "nothing was written");
     e32::Rewritten result;
     try {
         result = transform(command, image);

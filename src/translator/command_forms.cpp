@@ -17,8 +17,7 @@ CompressionMethod CompressionMethodFromSelection(int selection)
     return selection == 1 ? CompressionMethod::BytePair : CompressionMethod::Deflate;
 }
 
-TranslatorCommand CompressCommand(CompressionMethod method, const wxString& translator,
-                                  const wxString& target)
+TranslatorCommand CompressCommand(CompressionMethod method, const wxString& translator, const wxString& target)
 {
     const char* name = method == CompressionMethod::BytePair ? "bytepair" : "deflate";
     return {{translator, "-compress", "-compressionmethod", name, target}};
@@ -29,8 +28,7 @@ TranslatorCommand DecompressCommand(const wxString& translator, const wxString& 
     return {{translator, "-nocompress", target}};
 }
 
-TranslatorCommand ChangeHeapSizeCommand(const wxString& translator, const wxString& heapMax,
-                                        const wxString& target)
+TranslatorCommand ChangeHeapSizeCommand(const wxString& translator, const wxString& heapMax, const wxString& target)
 {
     return {{translator, "-heap", "100000", heapMax, target}};
 }

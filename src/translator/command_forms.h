@@ -19,9 +19,7 @@ enum class CompressionMethod { Deflate, BytePair };
 // The radio box index as the page keeps it: 1 is bytepair, anything else deflate.
 CompressionMethod CompressionMethodFromSelection(int selection);
 
-TranslatorCommand CompressCommand(CompressionMethod method, const wxString& translator,
-                                  const wxString& target);
+TranslatorCommand CompressCommand(CompressionMethod method, const wxString& translator, const wxString& target);
 TranslatorCommand DecompressCommand(const wxString& translator, const wxString& target);
 // `heapMax` goes to the translator exactly as typed, as one argument; the minimum is always 100000.
-TranslatorCommand ChangeHeapSizeCommand(const wxString& translator, const wxString& heapMax,
-                                        const wxString& target);
+TranslatorCommand ChangeHeapSizeCommand(const wxString& translator, const wxString& heapMax, const wxString& target);

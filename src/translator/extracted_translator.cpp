@@ -122,7 +122,7 @@ std::string ExtractInto(const std::string& parent, wxInputStream& image, Private
         folder.Remove();
         return problem;
     }
-    fchmod(fd, 0700); // the umask may have taken bits away
+    fchmod(fd, 0700);           // the umask may have taken bits away
     wxFileOutputStream out(fd); // owns fd from here
     out.Write(image);
     const bool written = out.IsOk() && image.Eof();

@@ -24,8 +24,7 @@ bool IsRandomPart(std::string_view text)
     if (text.size() != kRandomLength)
         return false;
     for (const char c : text) {
-        const bool alphanumeric =
-            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!alphanumeric)
             return false;
     }
@@ -42,8 +41,7 @@ bool StillNamed(int fd, int folder, const char* name)
 {
     struct stat held {};
     struct stat named {};
-    return fstat(fd, &held) == 0 && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           SameFile(held, named);
+    return fstat(fd, &held) == 0 && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named);
 }
 
 enum class LockResult { Taken, InUse, Failed };
@@ -78,8 +76,7 @@ void RemoveFolderIfEmpty(int parent, const char* name, int folder)
 void RemoveIfStale(int parent, const char* name)
 {
     struct stat info {};
-    if (fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != getuid())
+    if (fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
         return;
     // Opened without following links, and checked again once open, so a folder swapped for
     // something else after the look above is left alone.

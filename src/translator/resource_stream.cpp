@@ -1,7 +1,6 @@
 #include "translator/resource_stream.h"
 
-std::unique_ptr<wxMemoryInputStream> OpenResourceStream(const wxString& name,
-                                                        const ResourceModule* module)
+std::unique_ptr<wxMemoryInputStream> OpenResourceStream(const wxString& name, const ResourceModule* module)
 {
     if (module == nullptr)
         module = &ExecutableResources();

@@ -24,5 +24,4 @@ const ResourceModule& ExecutableResources();
 // Opens the resource `name` of `module` (the executable's own when null) as a stream that reads
 // the bytes where the program holds them, without copying. Names match without regard to case.
 // Null when there is no such resource or it is empty.
-std::unique_ptr<wxMemoryInputStream> OpenResourceStream(const wxString& name,
-                                                        const ResourceModule* module = nullptr);
+std::unique_ptr<wxMemoryInputStream> OpenResourceStream(const wxString& name, const ResourceModule* module = nullptr);

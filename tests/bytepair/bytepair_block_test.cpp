@@ -88,7 +88,14 @@ TEST(BytePairBlock, ZerosCompressWell)
 }
 
 // Two pages: 4096 zeros then "ABC".
-Bytes twoPageBlock() { return e32::bytePairEncodeBlock([] { Bytes b(4096, 0); b.insert(b.end(), {'A', 'B', 'C'}); return b; }()); }
+Bytes twoPageBlock()
+{
+    return e32::bytePairEncodeBlock([] {
+        Bytes b(4096, 0);
+        b.insert(b.end(), {'A', 'B', 'C'});
+        return b;
+    }());
+}
 constexpr std::size_t kTwoPageSize = 4099;
 
 // One page of 2048 escaped marker bytes: it decodes exactly, but is stored in 4101 bytes.
@@ -100,8 +107,18 @@ Bytes overlongPageBlock()
     // Header: total size, part size 2048, one page, then that page's stored size.
     Bytes block(12 + page.size());
     const auto total = static_cast<std::uint32_t>(block.size());
-    const Bytes header{static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8), 0, 0, 0x00, 0x08, 0, 0, 1, 0,
-                       static_cast<std::uint8_t>(page.size()), static_cast<std::uint8_t>(page.size() >> 8)};
+    const Bytes header{static_cast<std::uint8_t>(total),
+                       static_cast<std::uint8_t>(total >> 8),
+                       0,
+                       0,
+                       0x00,
+                       0x08,
+                       0,
+                       0,
+                       1,
+                       0,
+                       static_cast<std::uint8_t>(page.size()),
+                       static_cast<std::uint8_t>(page.size() >> 8)};
     std::copy(header.begin(), header.end(), block.begin());
     std::copy(page.begin(), page.end(), block.begin() + 12);
     return block;
@@ -143,24 +160,31 @@ TEST_P(BytePairCorruptBlock, IsRefusedWithAReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BytePairCorruptBlock,
-    testing::Values(
-        CorruptBlock{"Nothing", {}, 0, "the block header is cut short"},
-        CorruptBlock{"HeaderCutShort", truncated(twoPageBlock(), 9), kTwoPageSize, "the block header is cut short"},
-        CorruptBlock{"TooFewPages", edited(twoPageBlock(), 8, {1, 0}), kTwoPageSize, "has 1 pages where 4099 bytes need 2"},
-        CorruptBlock{"ExtraPage", edited(twoPageBlock(), 8, {3, 0}), kTwoPageSize, "has 3 pages where 4099 bytes need 2"},
-        CorruptBlock{"AbsurdExpectedSize", edited(e32::bytePairEncodeBlock({}), 8, {0, 0}), SIZE_MAX - 100,
-                     "has 0 pages where"},
-        CorruptBlock{"PagesForEmptyPart", edited(e32::bytePairEncodeBlock({}), 8, {1, 0}), 0, "has 1 pages where 0 bytes need 0"},
-        CorruptBlock{"SizeTableCutShort", truncated(twoPageBlock(), 13), kTwoPageSize, "the page size table is cut short"},
-        CorruptBlock{"EmptyPage", edited(twoPageBlock(), 12, {0, 0}), kTwoPageSize, "page 2 of 2 has a stored size of 0"},
-        CorruptBlock{"PagePastEnd", truncated(twoPageBlock(), twoPageBlock().size() - 1), kTwoPageSize,
-                     "page 2 of 2 runs past the end of the data"},
-        CorruptBlock{"PageSizeTooBig", edited(twoPageBlock(), 12, {0x00, 0x10}), kTwoPageSize,
-                     "page 2 of 2 runs past the end of the data"},
-        CorruptBlock{"PageStoredInMoreThan4097Bytes", overlongPageBlock(), 2048,
-                     "page 1 of 1 has a stored size of 4101 bytes, more than the 4097"},
-        CorruptBlock{"LastPageShorterThanExpected", twoPageBlock(), kTwoPageSize + 1, "page 2 of 2 holds 3 bytes where 4"},
-        CorruptBlock{"LastPageLongerThanExpected", twoPageBlock(), kTwoPageSize - 1, "page 2 of 2 holds 3 bytes where 2"}),
+    testing::Values(CorruptBlock{"Nothing", {}, 0, "the block header is cut short"},
+                    CorruptBlock{"HeaderCutShort", truncated(twoPageBlock(), 9), kTwoPageSize,
+                                 "the block header is cut short"},
+                    CorruptBlock{"TooFewPages", edited(twoPageBlock(), 8, {1, 0}), kTwoPageSize,
+                                 "has 1 pages where 4099 bytes need 2"},
+                    CorruptBlock{"ExtraPage", edited(twoPageBlock(), 8, {3, 0}), kTwoPageSize,
+                                 "has 3 pages where 4099 bytes need 2"},
+                    CorruptBlock{"AbsurdExpectedSize", edited(e32::bytePairEncodeBlock({}), 8, {0, 0}), SIZE_MAX - 100,
+                                 "has 0 pages where"},
+                    CorruptBlock{"PagesForEmptyPart", edited(e32::bytePairEncodeBlock({}), 8, {1, 0}), 0,
+                                 "has 1 pages where 0 bytes need 0"},
+                    CorruptBlock{"SizeTableCutShort", truncated(twoPageBlock(), 13), kTwoPageSize,
+                                 "the page size table is cut short"},
+                    CorruptBlock{"EmptyPage", edited(twoPageBlock(), 12, {0, 0}), kTwoPageSize,
+                                 "page 2 of 2 has a stored size of 0"},
+                    CorruptBlock{"PagePastEnd", truncated(twoPageBlock(), twoPageBlock().size() - 1), kTwoPageSize,
+                                 "page 2 of 2 runs past the end of the data"},
+                    CorruptBlock{"PageSizeTooBig", edited(twoPageBlock(), 12, {0x00, 0x10}), kTwoPageSize,
+                                 "page 2 of 2 runs past the end of the data"},
+                    CorruptBlock{"PageStoredInMoreThan4097Bytes", overlongPageBlock(), 2048,
+                                 "page 1 of 1 has a stored size of 4101 bytes, more than the 4097"},
+                    CorruptBlock{"LastPageShorterThanExpected", twoPageBlock(), kTwoPageSize + 1,
+                                 "page 2 of 2 holds 3 bytes where 4"},
+                    CorruptBlock{"LastPageLongerThanExpected", twoPageBlock(), kTwoPageSize - 1,
+                                 "page 2 of 2 holds 3 bytes where 2"}),
     [](const testing::TestParamInfo<CorruptBlock>& param) { return std::string(param.param.name); });
 
 TEST(BytePairBlock, StoredSizeShorterThanPageIsRefused)

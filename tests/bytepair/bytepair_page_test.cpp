@@ -102,34 +102,34 @@ TEST_P(BytePairCorruptPage, IsRefusedWithAReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BytePairCorruptPage,
-    testing::Values(
-        CorruptPage{"Empty", {}, 1, "is empty"},
-        CorruptPage{"RawTooShort", fromHex("00 41 42"), 3, "holds 2 bytes where 3"},
-        CorruptPage{"RawTooLong", fromHex("00 41 42 43"), 2, "holds 3 bytes where 2"},
-        CorruptPage{"RawIntoEmpty", fromHex("00 41"), 0, "holds 1 bytes where 0"},
-        CorruptPage{"NoMarker", fromHex("01"), 1, "ends inside its token table"},
-        CorruptPage{"TriplesCutShort", fromHex("02 7f 80 41 42 81 80"), 1, "ends inside its token table"},
-        CorruptPage{"BitmapCutShort", fromHex("20 7f 00 00"), 1, "ends inside its token table"},
-        CorruptPage{"BitmapCountMismatch", bitmapPage(33, 0x7F, kTokens0To31, Bytes(66, 0x41)), 1,
-                    "lists 32 tokens in its bitmap but counts 33"},
-        CorruptPage{"PairsCutShort", bitmapPage(32, 0x7F, kTokens0To31, Bytes(63, 0x41)), 1,
-                    "ends inside its token table"},
-        CorruptPage{"TokenIsMarker", fromHex("01 7f 7f 41 42 41"), 1, "uses its escape marker as a token"},
-        CorruptPage{"MarkerInBitmap", bitmapPage(32, 0x00, kTokens0To31, Bytes(65, 0x41)), 1,
-                    "uses its escape marker as a token"},
-        CorruptPage{"TokenTwice", fromHex("02 7f 80 41 42 80 43 44 80"), 2, "defines a token twice"},
-        CorruptPage{"FirstIsMarker", fromHex("01 7f 80 7f 42 80"), 2, "made of its escape marker"},
-        CorruptPage{"SecondIsMarker", fromHex("01 7f 80 41 7f 80"), 2, "made of its escape marker"},
-        CorruptPage{"SelfLoop", fromHex("01 7f 80 80 41 41"), 1, "expands into itself"},
-        CorruptPage{"LoopOfTwo", fromHex("02 7f 80 81 41 81 41 80 41"), 1, "expands into itself"},
-        CorruptPage{"UnusedLoopingToken", fromHex("02 7f 80 41 42 81 81 81 80"), 2, "expands into itself"},
-        CorruptPage{"MarkerAtEnd", fromHex("01 7f 80 41 42 80 7f"), 3, "ends with its escape marker"},
-        CorruptPage{"TokenOverflows", fromHex("01 7f 80 41 42 43 80"), 2, "decodes to more than 2 bytes"},
-        CorruptPage{"LiteralOverflows", fromHex("01 7f 80 41 42 80 43"), 2, "decodes to more than 2 bytes"},
-        CorruptPage{"EscapeOverflows", fromHex("01 7f 80 41 42 80 7f 80"), 2, "decodes to more than 2 bytes"},
-        CorruptPage{"HugeExpansion", hugeToken(), 4096, "decodes to more than 4096 bytes"},
-        CorruptPage{"TooShort", fromHex("01 7f 80 41 42 80"), 4, "decodes to 2 bytes where 4"},
-        CorruptPage{"NothingCoded", fromHex("01 7f 80 41 42"), 1, "decodes to 0 bytes where 1"}),
+    testing::Values(CorruptPage{"Empty", {}, 1, "is empty"},
+                    CorruptPage{"RawTooShort", fromHex("00 41 42"), 3, "holds 2 bytes where 3"},
+                    CorruptPage{"RawTooLong", fromHex("00 41 42 43"), 2, "holds 3 bytes where 2"},
+                    CorruptPage{"RawIntoEmpty", fromHex("00 41"), 0, "holds 1 bytes where 0"},
+                    CorruptPage{"NoMarker", fromHex("01"), 1, "ends inside its token table"},
+                    CorruptPage{"TriplesCutShort", fromHex("02 7f 80 41 42 81 80"), 1, "ends inside its token table"},
+                    CorruptPage{"BitmapCutShort", fromHex("20 7f 00 00"), 1, "ends inside its token table"},
+                    CorruptPage{"BitmapCountMismatch", bitmapPage(33, 0x7F, kTokens0To31, Bytes(66, 0x41)), 1,
+                                "lists 32 tokens in its bitmap but counts 33"},
+                    CorruptPage{"PairsCutShort", bitmapPage(32, 0x7F, kTokens0To31, Bytes(63, 0x41)), 1,
+                                "ends inside its token table"},
+                    CorruptPage{"TokenIsMarker", fromHex("01 7f 7f 41 42 41"), 1, "uses its escape marker as a token"},
+                    CorruptPage{"MarkerInBitmap", bitmapPage(32, 0x00, kTokens0To31, Bytes(65, 0x41)), 1,
+                                "uses its escape marker as a token"},
+                    CorruptPage{"TokenTwice", fromHex("02 7f 80 41 42 80 43 44 80"), 2, "defines a token twice"},
+                    CorruptPage{"FirstIsMarker", fromHex("01 7f 80 7f 42 80"), 2, "made of its escape marker"},
+                    CorruptPage{"SecondIsMarker", fromHex("01 7f 80 41 7f 80"), 2, "made of its escape marker"},
+                    CorruptPage{"SelfLoop", fromHex("01 7f 80 80 41 41"), 1, "expands into itself"},
+                    CorruptPage{"LoopOfTwo", fromHex("02 7f 80 81 41 81 41 80 41"), 1, "expands into itself"},
+                    CorruptPage{"UnusedLoopingToken", fromHex("02 7f 80 41 42 81 81 81 80"), 2, "expands into itself"},
+                    CorruptPage{"MarkerAtEnd", fromHex("01 7f 80 41 42 80 7f"), 3, "ends with its escape marker"},
+                    CorruptPage{"TokenOverflows", fromHex("01 7f 80 41 42 43 80"), 2, "decodes to more than 2 bytes"},
+                    CorruptPage{"LiteralOverflows", fromHex("01 7f 80 41 42 80 43"), 2, "decodes to more than 2 bytes"},
+                    CorruptPage{"EscapeOverflows", fromHex("01 7f 80 41 42 80 7f 80"), 2,
+                                "decodes to more than 2 bytes"},
+                    CorruptPage{"HugeExpansion", hugeToken(), 4096, "decodes to more than 4096 bytes"},
+                    CorruptPage{"TooShort", fromHex("01 7f 80 41 42 80"), 4, "decodes to 2 bytes where 4"},
+                    CorruptPage{"NothingCoded", fromHex("01 7f 80 41 42"), 1, "decodes to 0 bytes where 1"}),
     [](const testing::TestParamInfo<CorruptPage>& param) { return std::string(param.param.name); });
 
 // Inputs that stress the encoder's bookkeeping: long runs (the every-other-pair rule), many ties,
@@ -189,8 +189,9 @@ std::vector<EncoderCase> encoderCases()
     if (const auto body = uncompressedBody("elf2e32_next/libcrypto-2.4.5.sym.dll")) {
         for (const std::size_t page : {0u, 17u, 120u, 200u})
             if ((page + 1) * 4096 <= body->code.size())
-                cases.push_back({"realCode", Bytes(body->code.begin() + static_cast<std::ptrdiff_t>(page * 4096),
-                                                   body->code.begin() + static_cast<std::ptrdiff_t>(page * 4096 + 4096))});
+                cases.push_back(
+                    {"realCode", Bytes(body->code.begin() + static_cast<std::ptrdiff_t>(page * 4096),
+                                       body->code.begin() + static_cast<std::ptrdiff_t>(page * 4096 + 4096))});
         if (body->rest.size() >= 4096)
             cases.push_back({"realData", Bytes(body->rest.end() - 4096, body->rest.end())});
     }

@@ -26,7 +26,8 @@ using quarnel::test::readBytes;
 const std::string kMislabelled = "eka2l1/nokiaDefaltedTemp.seg";
 
 // The corpus's deflate images with a V header, by their MANIFEST names.
-std::vector<std::string> deflateImages() {
+std::vector<std::string> deflateImages()
+{
     std::vector<std::string> names;
     for (const quarnel::test::CorpusEntry& entry : quarnel::test::corpusEntries())
         if (entry.compression == "deflate" && entry.headerFormat == 2)
@@ -39,7 +40,8 @@ struct Body {
     std::size_t uncompressedSize = 0;
 };
 
-Body bodyOf(const Bytes& file) {
+Body bodyOf(const Bytes& file)
+{
     const std::uint32_t codeOffset = e32::readU32(file, 0x64);
     EXPECT_LE(codeOffset, file.size());
     return {Bytes(file.begin() + codeOffset, file.end()), e32::readU32(file, 0x7C)};
@@ -47,12 +49,11 @@ Body bodyOf(const Bytes& file) {
 
 class DeflateCorpus : public testing::Test {
 protected:
-    void SetUp() override {
-        SKIP_OR_FAIL_WITHOUT_CORPUS();
-    }
+    void SetUp() override { SKIP_OR_FAIL_WITHOUT_CORPUS(); }
 };
 
-TEST_F(DeflateCorpus, EveryImageDecodesAndEncodesBackByteForByte) {
+TEST_F(DeflateCorpus, EveryImageDecodesAndEncodesBackByteForByte)
+{
     const std::vector<std::string> names = deflateImages();
     ASSERT_FALSE(names.empty());
     std::size_t identical = 0, checked = 0;
@@ -84,7 +85,8 @@ TEST_F(DeflateCorpus, EveryImageDecodesAndEncodesBackByteForByte) {
     EXPECT_EQ(identical, checked);
 }
 
-TEST_F(DeflateCorpus, MislabelledUncompressedImageIsRefused) {
+TEST_F(DeflateCorpus, MislabelledUncompressedImageIsRefused)
+{
     const Bytes file = readBytes(corpusDir() / kMislabelled);
     ASSERT_GE(file.size(), 0x9Cu) << kMislabelled << " is missing from the corpus";
     const Body body = bodyOf(file);

@@ -22,13 +22,17 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using namespace e32::deflate;
 
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 // Writes a stream symbol by symbol from chosen code lengths, so that a test can say exactly
 // which (possibly invalid) stream it feeds the decoder.
 class StreamBuilder {
 public:
-    StreamBuilder(const std::map<int, int>& literalLengths, const std::map<int, int>& distanceLengths) {
+    StreamBuilder(const std::map<int, int>& literalLengths, const std::map<int, int>& distanceLengths)
+    {
         for (auto [symbol, length] : literalLengths)
             table_[static_cast<std::size_t>(symbol)] = static_cast<std::uint8_t>(length);
         for (auto [symbol, length] : distanceLengths)
@@ -41,17 +45,20 @@ public:
     }
     StreamBuilder& symbol(int s) { return put(static_cast<std::size_t>(s)); }
     StreamBuilder& distance(int s) { return put(static_cast<std::size_t>(kLiteralLengthSymbols + s)); }
-    StreamBuilder& bits(std::uint32_t value, unsigned count) {
+    StreamBuilder& bits(std::uint32_t value, unsigned count)
+    {
         writer_.put(value, count);
         return *this;
     }
-    Bytes finish() {
+    Bytes finish()
+    {
         writer_.finishWithOnes();
         return out_;
     }
 
 private:
-    StreamBuilder& put(std::size_t index) {
+    StreamBuilder& put(std::size_t index)
+    {
         writer_.put(codes_[index], table_[index]);
         return *this;
     }
@@ -61,7 +68,8 @@ private:
     BitWriter writer_{out_};
 };
 
-TEST(DeflateKnownStreams, AbabEncodesAsTheSdkTools) {
+TEST(DeflateKnownStreams, AbabEncodesAsTheSdkTools)
+{
     const Bytes expected = {0x00, 0x85, 0x18, 0x00, 0x0B, 0x00, 0x5A, 0x90, 0x80, 0xCF};
     EXPECT_EQ(e32::deflateEncode(bytesOf("ABABABAB")), expected);
     const e32::DeflateDecoded decoded = e32::deflateDecode(expected, 8);
@@ -69,7 +77,8 @@ TEST(DeflateKnownStreams, AbabEncodesAsTheSdkTools) {
     EXPECT_EQ(decoded.consumed, expected.size());
 }
 
-TEST(DeflateKnownStreams, AbabCodeLengthTable) {
+TEST(DeflateKnownStreams, AbabCodeLengthTable)
+{
     // The worked example's table: four 2-bit literal/length codes and one 1-bit distance code.
     const Bytes stream = {0x00, 0x85, 0x18, 0x00, 0x0B, 0x00, 0x5A, 0x90, 0x80, 0xCF};
     BitReader reader(stream);
@@ -81,14 +90,16 @@ TEST(DeflateKnownStreams, AbabCodeLengthTable) {
     EXPECT_EQ(reader.bitsConsumed(), 69u);
 }
 
-TEST(DeflateKnownStreams, RunOfZerosKeepsTheEqualLengthQuirk) {
+TEST(DeflateKnownStreams, RunOfZerosKeepsTheEqualLengthQuirk)
+{
     const Bytes zeros(4096, 0);
     const Bytes encoded = e32::deflateEncode(zeros);
     EXPECT_EQ(encoded.size(), 487u);
     EXPECT_EQ(e32::deflateDecode(encoded, zeros.size()).data, zeros);
 }
 
-Bytes randomBytes(std::size_t n, unsigned seed, int alphabet = 256) {
+Bytes randomBytes(std::size_t n, unsigned seed, int alphabet = 256)
+{
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> pick(0, alphabet - 1);
     Bytes b(n);
@@ -103,7 +114,8 @@ struct RoundTripCase {
     friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 };
 
-std::vector<RoundTripCase> roundTripCases() {
+std::vector<RoundTripCase> roundTripCases()
+{
     std::vector<RoundTripCase> cases;
     cases.push_back({"empty", {}});
     cases.push_back({"one_byte", {0x7F}});
@@ -139,7 +151,8 @@ std::vector<RoundTripCase> roundTripCases() {
 
 class DeflateRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(DeflateRoundTrip, DecodesBackToTheInput) {
+TEST_P(DeflateRoundTrip, DecodesBackToTheInput)
+{
     const Bytes& data = GetParam().data;
     const Bytes encoded = e32::deflateEncode(data);
     const e32::DeflateDecoded decoded = e32::deflateDecode(encoded, data.size());
@@ -150,7 +163,8 @@ TEST_P(DeflateRoundTrip, DecodesBackToTheInput) {
 INSTANTIATE_TEST_SUITE_P(Inputs, DeflateRoundTrip, testing::ValuesIn(roundTripCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(DeflateHuffmanLengths, FlattensCodesLongerThan27Bits) {
+TEST(DeflateHuffmanLengths, FlattensCodesLongerThan27Bits)
+{
     // Fibonacci counts make the most lopsided tree: 40 symbols would need 39-bit codes.
     std::vector<std::uint32_t> frequencies(40);
     frequencies[0] = frequencies[1] = 1;
@@ -162,7 +176,8 @@ TEST(DeflateHuffmanLengths, FlattensCodesLongerThan27Bits) {
     EXPECT_TRUE(std::none_of(lengths.begin(), lengths.end(), [](std::uint8_t l) { return l == 0; }));
 }
 
-TEST(DeflateDecoder, ReadsCodesOfUpTo27Bits) {
+TEST(DeflateDecoder, ReadsCodesOfUpTo27Bits)
+{
     // Lengths 1, 2, …, 27, 27: the deepest code the format allows, beyond any look-up table.
     std::map<int, int> literal;
     for (int s = 0; s < 27; ++s)
@@ -174,7 +189,8 @@ TEST(DeflateDecoder, ReadsCodesOfUpTo27Bits) {
     EXPECT_EQ(decoded.consumed, stream.size());
 }
 
-TEST(DeflateDecoder, LoneSymbolCodeAcceptsEitherBit) {
+TEST(DeflateDecoder, LoneSymbolCodeAcceptsEitherBit)
+{
     // A lone distance symbol has the code 0; a stream with 1 in its place is accepted as well.
     const std::map<int, int> literal = {{'x', 2}, {256, 2}, {284, 1}}; // match of 3 bytes
     const Bytes zeroBit = StreamBuilder(literal, {{0, 1}}).symbol('x').symbol(256).bits(0, 1).symbol(284).finish();
@@ -183,7 +199,8 @@ TEST(DeflateDecoder, LoneSymbolCodeAcceptsEitherBit) {
     EXPECT_EQ(e32::deflateDecode(oneBit, 4).data, bytesOf("xxxx"));
 }
 
-TEST(DeflateDecoder, ReportsWhereTheStreamEnds) {
+TEST(DeflateDecoder, ReportsWhereTheStreamEnds)
+{
     Bytes stream = e32::deflateEncode(bytesOf("hello, hello, hello"));
     const std::size_t length = stream.size();
     stream.insert(stream.end(), {0xAA, 0xBB, 0xCC});
@@ -198,7 +215,8 @@ struct CorruptCase {
     friend void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 };
 
-std::vector<CorruptCase> corruptCases() {
+std::vector<CorruptCase> corruptCases()
+{
     const Bytes sample = bytesOf("the quick brown fox jumps over the lazy dog; the quick brown fox");
     const Bytes good = e32::deflateEncode(sample);
     const std::map<int, int> literalsWithMatch = {{'a', 2}, {256, 2}, {284, 1}};
@@ -223,12 +241,14 @@ std::vector<CorruptCase> corruptCases() {
     cases.push_back({"match_without_distance_code",
                      StreamBuilder(literalsWithMatch, {}).symbol('a').symbol(256).symbol(284).finish(), 4,
                      "no distance code"});
-    cases.push_back({"match_before_the_output",
-                     StreamBuilder(literalsWithMatch, {{1, 1}}).symbol('a').symbol(256).distance(1).symbol(284).finish(),
-                     4, "reaches 2 bytes back"});
-    cases.push_back({"match_past_the_end",
-                     StreamBuilder(literalsWithMatch, {{0, 1}}).symbol('a').symbol(256).distance(0).symbol(284).finish(),
-                     3, "more than"});
+    cases.push_back(
+        {"match_before_the_output",
+         StreamBuilder(literalsWithMatch, {{1, 1}}).symbol('a').symbol(256).distance(1).symbol(284).finish(), 4,
+         "reaches 2 bytes back"});
+    cases.push_back(
+        {"match_past_the_end",
+         StreamBuilder(literalsWithMatch, {{0, 1}}).symbol('a').symbol(256).distance(0).symbol(284).finish(), 3,
+         "more than"});
     // The end symbol has the code 0, so the 1-bit padding reads as more literals.
     cases.push_back({"no_end_symbol",
                      StreamBuilder({{284, 1}, {'a', 2}, {'b', 2}}, {}).symbol('a').symbol('a').finish(), 100,
@@ -238,13 +258,15 @@ std::vector<CorruptCase> corruptCases() {
 
 class DeflateCorruptStream : public testing::TestWithParam<CorruptCase> {};
 
-TEST_P(DeflateCorruptStream, IsRefused) {
+TEST_P(DeflateCorruptStream, IsRefused)
+{
     const CorruptCase& c = GetParam();
     try {
         e32::deflateDecode(c.stream, c.expectedSize);
         FAIL() << "decoded without an error";
     } catch (const e32::FormatError& e) {
-        EXPECT_NE(std::string(e.what()).find("the deflate-compressed data is corrupt: "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("the deflate-compressed data is corrupt: "), std::string::npos)
+            << e.what();
         EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
     }
 }

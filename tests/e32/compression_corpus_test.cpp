@@ -74,8 +74,8 @@ TEST(CompressionCorpus, DecompressThenCompressGivesBackTheSdkFile)
             if (again.file == original)
                 ++reproduced;
             else
-                ADD_FAILURE() << entry.file << ": recompressed file differs from the original ("
-                              << again.file.size() << " bytes against " << original.size() << ")";
+                ADD_FAILURE() << entry.file << ": recompressed file differs from the original (" << again.file.size()
+                              << " bytes against " << original.size() << ")";
         } catch (const Error& error) {
             ADD_FAILURE() << entry.file << ": " << error.what();
         }

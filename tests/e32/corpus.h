@@ -6,8 +6,8 @@ namespace e32::test {
 
 using quarnel::test::corpusAvailable;
 using quarnel::test::corpusDir;
-using quarnel::test::CorpusEntry;
 using quarnel::test::corpusEntries;
+using quarnel::test::CorpusEntry;
 using quarnel::test::isKnownBad;
 using quarnel::test::validVImages;
 

@@ -54,7 +54,8 @@ TEST(Corpus, DamagedAndMislabelledImagesAreRefused)
                 operation(file);
                 ADD_FAILURE() << c.file << " accepted";
             } catch (const Error& error) {
-                EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.file << ": " << error.what();
+                EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
+                    << c.file << ": " << error.what();
             }
         }
         EXPECT_FALSE(dumpImage(file).valid);

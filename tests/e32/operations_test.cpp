@@ -32,14 +32,15 @@ TEST(ChangeHeapSizes, ChangesOnlyTheHeapFieldsAndTheCrcInEveryForm)
 {
     for (ImageKind kind : {ImageKind::Exe, ImageKind::Dll}) {
         for (Compression form : kForms) {
-            SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", DLL " << (kind == ImageKind::Dll));
+            SCOPED_TRACE(testing::Message()
+                         << "form " << static_cast<int>(form) << ", DLL " << (kind == ImageKind::Dll));
             const std::vector<std::uint8_t> original = Fixture(kind).bytes(form);
             const Rewritten result = changeHeapSizes(original, 100000, 4000000);
             EXPECT_TRUE(onlyHeapAndCrcChanged(original, result.file));
             EXPECT_EQ(readU32(result.file, 0x38), 100000u);
             EXPECT_EQ(readU32(result.file, 0x3C), 4000000u);
             EXPECT_EQ(result.warnings.size(), kind == ImageKind::Dll ? 1u : 0u); // a DLL's heap is its process's
-            EXPECT_NO_THROW(readImage(result.file)); // the CRC is right again
+            EXPECT_NO_THROW(readImage(result.file));                             // the CRC is right again
         }
     }
 }
@@ -110,9 +111,9 @@ TEST(DumpImage, ShowsFieldsAndVerdict)
 {
     const Dump dump = dumpImage(Fixture().bytes());
     EXPECT_TRUE(dump.valid);
-    for (const char* expected : {"0x1000007A (EXE)", "UID checksum:", "(ok)", "ARMv5", "foreground", "none (0x00000000)",
-                                 "Heap maximum:", "1048576 (0x100000)", "ReadUserData", "EKA2 entry",
-                                 "ELF imports", "Verdict: valid image."})
+    for (const char* expected :
+         {"0x1000007A (EXE)", "UID checksum:", "(ok)", "ARMv5", "foreground", "none (0x00000000)",
+          "Heap maximum:", "1048576 (0x100000)", "ReadUserData", "EKA2 entry", "ELF imports", "Verdict: valid image."})
         EXPECT_NE(dump.text.find(expected), std::string::npos) << expected << "\n" << dump.text;
 }
 

@@ -19,9 +19,9 @@ using test::Fixture;
 
 struct RuleCase {
     const char* name;
-    std::function<void(Fixture&)> change;               // fields, before checksums are made
+    std::function<void(Fixture&)> change;                   // fields, before checksums are made
     std::function<void(std::vector<std::uint8_t>&)> damage; // raw bytes, after
-    const char* message;                                // part of the expected error
+    const char* message;                                    // part of the expected error
 };
 
 // Rewrites the header CRC after a raw change, so that only the intended rule fails.
@@ -42,7 +42,12 @@ const RuleCase kRuleCases[] = {
     {"HeaderSizeAboveMaximum", [](Fixture& x) { x.header.codeOffset = 0x20A0; }, nullptr, "outside the allowed range"},
     {"HeaderLargerThanFile", [](Fixture& x) { x.header.codeOffset = 0x1000; }, nullptr, "larger than the file"},
     // checksums
-    {"UidChecksum", nullptr, [](auto& f) { f[0x0C] ^= 1; reseal(f); }, "UID checksum is wrong"},
+    {"UidChecksum", nullptr,
+     [](auto& f) {
+         f[0x0C] ^= 1;
+         reseal(f);
+     },
+     "UID checksum is wrong"},
     {"HeaderCrc", nullptr, [](auto& f) { f[0x24] ^= 1; }, "header CRC is wrong"},
     {"HeaderCrcCoversExportArea", nullptr, [](auto& f) { f[0x9B] = 1; }, "header CRC is wrong"},
     // module version
@@ -53,14 +58,21 @@ const RuleCase kRuleCases[] = {
      "compression method (0x101F7AFD) is unknown"},
     // uncompressed size
     {"UncompressedSizeOverflows",
-     [](Fixture& x) { x.header.compressionType = 0x101F7AFC; x.header.uncompressedSize = 0xFFFFFF80; }, nullptr,
-     "overflows"},
+     [](Fixture& x) {
+         x.header.compressionType = 0x101F7AFC;
+         x.header.uncompressedSize = 0xFFFFFF80;
+     },
+     nullptr, "overflows"},
     {"UncompressedSizeTooLarge",
-     [](Fixture& x) { x.header.compressionType = 0x101F7AFC; x.header.uncompressedSize = 0x0FFFFFF0; }, nullptr,
-     "larger than the loader allows"},
+     [](Fixture& x) {
+         x.header.compressionType = 0x101F7AFC;
+         x.header.uncompressedSize = 0x0FFFFFF0;
+     },
+     nullptr, "larger than the loader allows"},
     // EXE or DLL
     {"Uid1Unknown", [](Fixture& x) { x.header.uid1 = 0x10000078; }, nullptr, "neither the DLL UID"},
-    {"Uid1DisagreesWithFlags", [](Fixture& x) { x.header.uid1 = 0x10000079; }, nullptr, "UID1 says DLL but the flags say EXE"},
+    {"Uid1DisagreesWithFlags", [](Fixture& x) { x.header.uid1 = 0x10000079; }, nullptr,
+     "UID1 says DLL but the flags say EXE"},
     // CPU conventions
     {"ArmWithEka1EntryPoint", [](Fixture& x) { x.header.flags = 0x1200000A; }, nullptr, "entry-point type"},
     {"ArmWithOldAbi", [](Fixture& x) { x.header.flags = 0x12000022; }, nullptr, "ARM EABI"},
@@ -72,7 +84,8 @@ const RuleCase kRuleCases[] = {
     {"StackNegative", [](Fixture& x) { x.header.stackSize = -1; }, nullptr, "stack size"},
     {"BssNegative", [](Fixture& x) { x.header.bssSize = -1; }, nullptr, "iBssSize"},
     // entry point and load addresses
-    {"EntryPointTooCloseToCodeEnd", [](Fixture& x) { x.header.entryPoint = 0x34; }, nullptr, "entry point (0x34) is not inside"},
+    {"EntryPointTooCloseToCodeEnd", [](Fixture& x) { x.header.entryPoint = 0x34; }, nullptr,
+     "entry point (0x34) is not inside"},
     {"EntryPointOverflowing", [](Fixture& x) { x.header.entryPoint = 0xFFFFFFF8; }, nullptr, "is not inside the code"},
     {"EntryPointUnaligned", [](Fixture& x) { x.header.entryPoint = 2; }, nullptr, "not a multiple of 4"},
     {"CodeBaseUnaligned", [](Fixture& x) { x.header.codeBase = 0x8002; }, nullptr, "iCodeBase"},
@@ -81,20 +94,29 @@ const RuleCase kRuleCases[] = {
     {"DllCountNegative", [](Fixture& x) { x.header.dllRefTableCount = -1; }, nullptr, "is negative"},
     {"ImportsWithoutSection", [](Fixture& x) { x.header.importOffset = 0; }, nullptr, "has no import section"},
     // code part
-    {"CodePastImage", [](Fixture& x) { x.header.codeSize = 0x1000; x.header.textSize = 0x40; }, nullptr,
-     "does not fit inside the image"},
+    {"CodePastImage",
+     [](Fixture& x) {
+         x.header.codeSize = 0x1000;
+         x.header.textSize = 0x40;
+     },
+     nullptr, "does not fit inside the image"},
     // data section
     {"DataSizeWithoutSection", [](Fixture& x) { x.header.dataOffset = 0; }, nullptr, "no data section"},
     {"DataInsideCode", [](Fixture& x) { x.header.dataOffset = 0xD8; }, nullptr, "starts inside the header or the code"},
     {"DataPastImage", [](Fixture& x) { x.header.dataSize = 0x100; }, nullptr, "runs past the end"},
     {"DataNegative", [](Fixture& x) { x.header.dataSize = -8; }, nullptr, "iDataSize -8"},
-    {"DataUnaligned", [](Fixture& x) { x.header.dataOffset = 0xDE; }, nullptr, "data section (at 0xDE) is not 4-byte aligned"},
+    {"DataUnaligned", [](Fixture& x) { x.header.dataOffset = 0xDE; }, nullptr,
+     "data section (at 0xDE) is not 4-byte aligned"},
     {"DataAndBssTooLarge", [](Fixture& x) { x.header.bssSize = 0x7FFF0000; }, nullptr, "are too large"},
     // export directory
     {"ExportCountTooLarge", [](Fixture& x) { x.header.exportDirCount = 65536; }, nullptr, "outside 0 to 65535"},
     {"ExportDirectoryPastCode", [](Fixture& x) { x.header.exportDirOffset = 0xD8; }, nullptr, "not inside the code"},
     {"ExportOrdinalZeroBeforeCode",
-     [](Fixture& x) { x.header.exportDirOffset = 0x9C; x.header.flags |= 0x400; }, nullptr, "not inside the code"},
+     [](Fixture& x) {
+         x.header.exportDirOffset = 0x9C;
+         x.header.flags |= 0x400;
+     },
+     nullptr, "not inside the code"},
     {"ExportDirectoryUnaligned", [](Fixture& x) { x.header.exportDirOffset = 0xCE; }, nullptr,
      "export directory (at 0xCE) is not 4-byte aligned"},
     // text size
@@ -118,7 +140,11 @@ const RuleCase kRuleCases[] = {
     {"FullBitmapOfWrongSize", [](Fixture& x) { x.header.exportDescType = 1; }, nullptr,
      "export bitmap has 0 bytes; 2 exports need 1"},
     {"SparseBitmapOfWrongSize",
-     [](Fixture& x) { x.header.exportDescType = 2; x.header.exportDescSize = 1; x.header.exportDescArea = {0x01}; },
+     [](Fixture& x) {
+         x.header.exportDescType = 2;
+         x.header.exportDescSize = 1;
+         x.header.exportDescArea = {0x01};
+     },
      nullptr, "so it should have 2"},
     {"SparseBitmapWithoutIndex", [](Fixture& x) { x.header.exportDescType = 2; }, nullptr,
      "too short for its own index"},
@@ -189,8 +215,12 @@ const RuleCase kRuleCases[] = {
          x.pokeU32(Fixture::kImportOffset + 16, 7);
      },
      nullptr, "import address table (2 entries) does not fit"},
-    {"PeTextUnaligned", [](Fixture& x) { x.header.flags = 0x0200002A; x.header.textSize = 0x3E; }, nullptr,
-     "text size (62) is not a multiple of 4"},
+    {"PeTextUnaligned",
+     [](Fixture& x) {
+         x.header.flags = 0x0200002A;
+         x.header.textSize = 0x3E;
+     },
+     nullptr, "text size (62) is not a multiple of 4"},
 };
 
 class ValidationRule : public testing::TestWithParam<RuleCase> {};
@@ -283,8 +313,7 @@ TEST(Validation, WarningsDoNotStopTheImage)
     const Case cases[] = {
         {"wrong body size in an uncompressed file", [](Fixture& x) { x.header.uncompressedSize = 4; },
          "iUncompressedSize (4) is not the body size"},
-        {"import section running into the code relocations",
-         [](Fixture& x) { x.pokeU32(Fixture::kImportOffset, 32); },
+        {"import section running into the code relocations", [](Fixture& x) { x.pokeU32(Fixture::kImportOffset, 32); },
          "code relocation section (at 0x100) overlaps the import section"},
         {"export pointing nowhere", [](Fixture& x) { x.pokeU32(Fixture::kCodeOffset + 0x30, 0x100); },
          "1 export entries point neither"},

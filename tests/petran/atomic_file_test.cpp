@@ -84,7 +84,11 @@ TEST(ReplaceFileTest, ReplacesContentKeepsPermissionsAndLeavesNoTemporary)
         const auto file = folder / "image.dll";
         test::writeBytes(file, {1, 2, 3, 4});
         ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-        const struct stat before = [&] { struct stat s {}; ::stat(file.c_str(), &s); return s; }();
+        const struct stat before = [&] {
+            struct stat s {};
+            ::stat(file.c_str(), &s);
+            return s;
+        }();
 
         replaceFile(checkReplaceable(file.string()), std::vector<std::uint8_t>{9, 8});
 

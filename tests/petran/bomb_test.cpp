@@ -23,11 +23,14 @@ TEST(DeclaredBodyOverTheLimit, IsRefusedUpFront)
     // The largest body the loader accepts, and the first one this tool cannot write back
     // uncompressed.
     const std::uint32_t justOver = static_cast<std::uint32_t>(e32::kMaxImageFileSize) - 0x9C + 1;
-    const Case cases[] = {{Compression::Deflate, 268435299}, {Compression::BytePair, 268435299},
-                          {Compression::Deflate, justOver}, {Compression::BytePair, justOver}};
-    const std::vector<std::vector<std::string>> operations{
-        {"-nocompress"}, {"-compress", "-compressionmethod", "deflate"}, {"-compress", "-compressionmethod", "bytepair"},
-        {"-heap", "4096", "1048576"}};
+    const Case cases[] = {{Compression::Deflate, 268435299},
+                          {Compression::BytePair, 268435299},
+                          {Compression::Deflate, justOver},
+                          {Compression::BytePair, justOver}};
+    const std::vector<std::vector<std::string>> operations{{"-nocompress"},
+                                                           {"-compress", "-compressionmethod", "deflate"},
+                                                           {"-compress", "-compressionmethod", "bytepair"},
+                                                           {"-heap", "4096", "1048576"}};
     for (const Case& c : cases) {
         for (const auto& operation : operations) {
             SCOPED_TRACE(std::to_string(c.declared) + " " + operation.front() + " " + operation.back());

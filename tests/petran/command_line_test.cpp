@@ -7,7 +7,10 @@
 namespace petran {
 namespace {
 
-Command parse(std::vector<std::string_view> args) { return parseCommandLine(args); }
+Command parse(std::vector<std::string_view> args)
+{
+    return parseCommandLine(args);
+}
 
 TEST(CommandLineTest, ReadsTheFormsTheDesktopProgramRuns)
 {
@@ -80,17 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"-heap", "100000", "", "a.exe"}, "\"\" is not a valid maximum"},
         UsageCase{{"-heap", "100000", "4000000 -nocompress", "a.exe"}, "\"4000000 -nocompress\" is not a valid"},
         UsageCase{{"-heap", "100000", "0x80000000", "a.exe"}, "\"0x80000000\""},
-        UsageCase{{"-heap", "100000", "99999", "a.exe"}, "maximum heap size (99999) is below the minimum heap size (100000)"},
+        UsageCase{{"-heap", "100000", "99999", "a.exe"},
+                  "maximum heap size (99999) is below the minimum heap size (100000)"},
         UsageCase{{"-heap", "100000"}, "-heap needs two values"},
         UsageCase{{"-compress", "-compressionmethod"}, "-compressionmethod needs a method"},
         UsageCase{{"-compress", "-compressionmethod", "zip", "a.dll"}, "\"zip\" is not a compression method"},
-        UsageCase{{"-compress", "-compressionmethod", "deflate", "-compressionmethod", "deflate", "a.dll"}, "given twice"},
-        UsageCase{{"-nocompress", "-compressionmethod", "deflate", "a.dll"}, "-compressionmethod belongs with -compress"},
+        UsageCase{{"-compress", "-compressionmethod", "deflate", "-compressionmethod", "deflate", "a.dll"},
+                  "given twice"},
+        UsageCase{{"-nocompress", "-compressionmethod", "deflate", "a.dll"},
+                  "-compressionmethod belongs with -compress"},
         UsageCase{{"-compress", "-nocompress", "a.dll"}, "-compress and -nocompress cannot be used together"},
         UsageCase{{"-heap", "1", "2", "-heap", "1", "2", "a.exe"}, "-heap is given twice"},
         UsageCase{{"-compres", "a.dll"}, "unknown option \"-compres\""},
-        UsageCase{{"a.dll", "b.dll"}, "no operation given"},
-        UsageCase{{"-nocompress"}, "no input file given"},
+        UsageCase{{"a.dll", "b.dll"}, "no operation given"}, UsageCase{{"-nocompress"}, "no input file given"},
         UsageCase{{"-nocompress", ""}, "empty file name"},
         UsageCase{{"-nocompress", "a", "b", "c"}, "too many file names"},
         UsageCase{{"-dump", "a", "b"}, "-dump takes one file"}));

@@ -18,7 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Command parse(std::vector<std::string_view> args) { return parseCommandLine(args); }
+Command parse(std::vector<std::string_view> args)
+{
+    return parseCommandLine(args);
+}
 
 std::string letters(const e32::DumpSections& s)
 {
@@ -41,12 +44,12 @@ TEST(DumpCommandLineTest, TellsTheLettersFromTheFileName)
     };
     const Case cases[] = {
         {{"-dump", "h", "a.dll"}, "h", "a.dll"},
-        {{"-dump", "ICsh", "a.dll"}, "hsci", "a.dll"},      // any case, any order
-        {{"-dump", "a.dll"}, "hscdei", "a.dll"},            // the old form prints everything
-        {{"-dump", "hd"}, "hscdei", "hd"},                  // the last argument is the file
-        {{"a.dll", "-dump", "se"}, "se", "a.dll"},          // after the file they can only be letters
-        {{"-dump", "hx", "a.dll"}, "", ""},                 // not only letters: a second file, refused below
-        {{"a.dll"}, "hcdei", "a.dll"},                      // a file alone: the default dump
+        {{"-dump", "ICsh", "a.dll"}, "hsci", "a.dll"}, // any case, any order
+        {{"-dump", "a.dll"}, "hscdei", "a.dll"},       // the old form prints everything
+        {{"-dump", "hd"}, "hscdei", "hd"},             // the last argument is the file
+        {{"a.dll", "-dump", "se"}, "se", "a.dll"},     // after the file they can only be letters
+        {{"-dump", "hx", "a.dll"}, "", ""},            // not only letters: a second file, refused below
+        {{"a.dll"}, "hcdei", "a.dll"},                 // a file alone: the default dump
         {{"-v", "a.dll"}, "h", "a.dll"},
         {{"-dump", "--", "-h"}, "hscdei", "-h"},
     };
@@ -62,7 +65,10 @@ TEST(DumpCommandLineTest, TellsTheLettersFromTheFileName)
     }
 }
 
-fs::path goldenDir() { return fs::path(QUARNEL_GOLDEN_DIR); }
+fs::path goldenDir()
+{
+    return fs::path(QUARNEL_GOLDEN_DIR);
+}
 
 void checkAgainstGolden(const std::string& key, std::span<const std::uint8_t> file)
 {
@@ -107,18 +113,17 @@ TEST_P(CorpusDumpGoldenTest, EachSectionAsRecorded)
     checkAgainstGolden(GetParam().key, readBytes(*path));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, CorpusDumpGoldenTest,
-    testing::Values(CorpusGolden{"dll-none", "elf2e32_next/t_oemissed.dll"},
-                    CorpusGolden{"dll-deflate", "eka2l1/audiooutputrouting_general.dll"},
-                    CorpusGolden{"dll-bytepair", "whisk3d/kf__types.pyd"},
-                    CorpusGolden{"exe-deflate", "elf2e32_next/t_oeexport1.exe"},
-                    CorpusGolden{"exe-bytepair", "huellif_newalarm/NewAlarm.exe"}),
-    [](const auto& testInfo) {
-        std::string name = testInfo.param.key;
-        std::erase(name, '-');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Images, CorpusDumpGoldenTest,
+                         testing::Values(CorpusGolden{"dll-none", "elf2e32_next/t_oemissed.dll"},
+                                         CorpusGolden{"dll-deflate", "eka2l1/audiooutputrouting_general.dll"},
+                                         CorpusGolden{"dll-bytepair", "whisk3d/kf__types.pyd"},
+                                         CorpusGolden{"exe-deflate", "elf2e32_next/t_oeexport1.exe"},
+                                         CorpusGolden{"exe-bytepair", "huellif_newalarm/NewAlarm.exe"}),
+                         [](const auto& testInfo) {
+                             std::string name = testInfo.param.key;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 } // namespace
 } // namespace petran::test

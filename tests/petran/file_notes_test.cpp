@@ -112,9 +112,11 @@ TEST(NamesInMessages, AreEscapedAndCut)
     const fs::path file = folder / tricky;
     writeBytes(file, {1, 2, 3});
     const std::string longName(100 * 1024, 'x');
-    const std::vector<std::vector<std::string>> commands{
-        {"-nocompress", file.string()}, {"-dump", file.string(), file.string()}, {"-bogus" + tricky, file.string()},
-        {"-nocompress", (folder / longName).string()}, {"-nocompress", "--", "-" + longName}};
+    const std::vector<std::vector<std::string>> commands{{"-nocompress", file.string()},
+                                                         {"-dump", file.string(), file.string()},
+                                                         {"-bogus" + tricky, file.string()},
+                                                         {"-nocompress", (folder / longName).string()},
+                                                         {"-nocompress", "--", "-" + longName}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command.front());
         const ProcessResult result = petran(command);

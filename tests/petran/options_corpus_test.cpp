@@ -45,18 +45,35 @@ std::optional<std::vector<std::string>> restoringOptions(const e32::ImageHeader&
         (h.flags & (F::kCodePaged | F::kCodeUnpaged)) == (F::kCodePaged | F::kCodeUnpaged) ||
         (h.flags & (F::kDataPaged | F::kDataUnpaged)) == (F::kDataPaged | F::kDataUnpaged))
         return std::nullopt;
-    std::vector<std::string> o = {
-        "-uid1", hexText(h.uid1), "-uid2", hexText(h.uid2), "-uid3", hexText(h.uid3),
-        "-sid", hexText(h.secureId), "-vid", hexText(h.vendorId),
-        "-capability", hexText(h.capabilities[0]),
-        "-version", std::to_string(h.moduleVersion >> 16) + "." + std::to_string(h.moduleVersion & 0xFFFF),
-        "-priority", std::to_string(h.processPriority),
-        "-heap", std::to_string(h.heapSizeMin), std::to_string(h.heapSizeMax),
-        "-stack", std::to_string(h.stackSize),
-        "-fpu", fp == 1 ? "vfpv2" : "softvfp",
-        (h.flags & F::kNoCallEntryPoint) ? "-call" : "-nocall",
-        "-codepaging", pagingText(h.flags, F::kCodePaged, F::kCodeUnpaged),
-        "-datapaging", pagingText(h.flags, F::kDataPaged, F::kDataUnpaged)};
+    std::vector<std::string> o = {"-uid1",
+                                  hexText(h.uid1),
+                                  "-uid2",
+                                  hexText(h.uid2),
+                                  "-uid3",
+                                  hexText(h.uid3),
+                                  "-sid",
+                                  hexText(h.secureId),
+                                  "-vid",
+                                  hexText(h.vendorId),
+                                  "-capability",
+                                  hexText(h.capabilities[0]),
+                                  "-version",
+                                  std::to_string(h.moduleVersion >> 16) + "." +
+                                      std::to_string(h.moduleVersion & 0xFFFF),
+                                  "-priority",
+                                  std::to_string(h.processPriority),
+                                  "-heap",
+                                  std::to_string(h.heapSizeMin),
+                                  std::to_string(h.heapSizeMax),
+                                  "-stack",
+                                  std::to_string(h.stackSize),
+                                  "-fpu",
+                                  fp == 1 ? "vfpv2" : "softvfp",
+                                  (h.flags & F::kNoCallEntryPoint) ? "-call" : "-nocall",
+                                  "-codepaging",
+                                  pagingText(h.flags, F::kCodePaged, F::kCodeUnpaged),
+                                  "-datapaging",
+                                  pagingText(h.flags, F::kDataPaged, F::kDataUnpaged)};
     if (!h.isDll())
         o.push_back((h.flags & F::kFixedAddressExe) ? "-fixed" : "-moving");
     return o;
@@ -66,10 +83,10 @@ TEST(OptionsCorpusTest, EverySettingChangedAndRestored)
 {
     SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> everything = {
-        "-uid2", "0x10009d8d", "-uid3", "0xE0001234", "-sid", "0xE0001234", "-vid", "0x70000001",
-        "-capability", "All-TCB", "-version", "2.3", "-priority", "high", "-heap", "0x5000", "0x400000",
-        "-stack", "0x5000", "-fpu", "vfpv2", "-fixed", "-nocall", "-codepaging", "unpaged",
-        "-datapaging", "paged", "-debuggable", "-smpsafe"};
+        "-uid2",       "0x10009d8d",  "-uid3",    "0xE0001234",  "-sid",      "0xE0001234", "-vid",    "0x70000001",
+        "-capability", "All-TCB",     "-version", "2.3",         "-priority", "high",       "-heap",   "0x5000",
+        "0x400000",    "-stack",      "0x5000",   "-fpu",        "vfpv2",     "-fixed",     "-nocall", "-codepaging",
+        "unpaged",     "-datapaging", "paged",    "-debuggable", "-smpsafe"};
     int restored = 0, notRestorable = 0;
     for (const e32::test::CorpusEntry& entry : e32::test::validVImages()) {
         const std::vector<std::uint8_t> original = readBytes(entry.path());
@@ -111,8 +128,7 @@ TEST(OptionsCorpusTest, EverySettingChangedAndRestored)
         EXPECT_EQ(readBytes(path), original) << entry.file << " was not restored";
         ++restored;
     }
-    std::cout << restored << " images restored byte for byte; " << notRestorable
-              << " carry flags no option clears\n";
+    std::cout << restored << " images restored byte for byte; " << notRestorable << " carry flags no option clears\n";
     EXPECT_GT(restored, 0);
 }
 

@@ -58,7 +58,10 @@ struct AcceptedCase {
     std::function<void(Fixture&)> setup = [](Fixture&) {};
     std::string warning = {}; // part of a warning expected on standard error
 };
-void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AcceptedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // The original with the fields written and both checksums recomputed.
 std::vector<std::uint8_t> expectedFile(std::vector<std::uint8_t> file, const std::vector<Field>& fields)
@@ -74,8 +77,14 @@ std::vector<std::uint8_t> expectedFile(std::vector<std::uint8_t> file, const std
     return file;
 }
 
-Field flagsField(std::uint32_t value) { return {0x2C, 4, value}; }
-Field capsFields(std::uint32_t value) { return {0x88, 4, value}; }
+Field flagsField(std::uint32_t value)
+{
+    return {0x2C, 4, value};
+}
+Field capsFields(std::uint32_t value)
+{
+    return {0x88, 4, value};
+}
 
 class AcceptedOptionTest : public testing::TestWithParam<AcceptedCase> {};
 
@@ -100,7 +109,8 @@ TEST_P(AcceptedOptionTest, ChangesExactlyItsFieldsAndTheChecksums)
     EXPECT_EQ(written.size(), expected.size());
     const bool uidsChange = std::ranges::any_of(c.fields, [](const Field& f) { return f.offset < 0x0C; });
     for (std::size_t at : e32::test::differingOffsets(original, written)) {
-        const bool named = std::ranges::any_of(c.fields, [&](const Field& f) { return at >= f.offset && at < f.offset + f.size; });
+        const bool named =
+            std::ranges::any_of(c.fields, [&](const Field& f) { return at >= f.offset && at < f.offset + f.size; });
         const bool checksum = (at >= 0x14 && at < 0x18) || (uidsChange && at >= 0x0C && at < 0x10);
         EXPECT_TRUE(named || checksum) << "offset " << at << " changed";
     }
@@ -144,7 +154,9 @@ std::vector<AcceptedCase> acceptedCases()
         {"CapsLeadingMinus", {"-capability", "-TCB+Location"}, {capsFields(0x20000)}},
         {"CapsNumber", {"-capability", "0x10"}, {capsFields(0x10)}},
         {"CapsDecimal", {"-capability", "32768"}, {capsFields(0x8000)}},
-        {"CapsClearHighWord", {"-capability", "DRM"}, {capsFields(0x40), {0x8C, 4, 0}},
+        {"CapsClearHighWord",
+         {"-capability", "DRM"},
+         {capsFields(0x40), {0x8C, 4, 0}},
          [](Fixture& f) { f.header.capabilities[1] = 5; }},
         // Priority: names in any case, the shortest forms, numbers.
         {"PriorityLow", {"-priority", "low"}, {{0x78, 2, 150}}},
@@ -210,7 +222,10 @@ struct RefusedCase {
     std::string message;
     std::function<void(Fixture&)> setup = [](Fixture&) {};
 };
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RefusedOptionTest : public testing::TestWithParam<RefusedCase> {};
 

@@ -77,7 +77,10 @@ bool PausedRun::running()
     return !ended_;
 }
 
-void PausedRun::send(int signal) { ::kill(pid_, signal); }
+void PausedRun::send(int signal)
+{
+    ::kill(pid_, signal);
+}
 
 ProcessResult PausedRun::finish()
 {

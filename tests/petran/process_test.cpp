@@ -55,7 +55,8 @@ protected:
     {
         EXPECT_EQ(result.status, status) << describe(result);
         EXPECT_NE(result.err.find("petran: "), std::string::npos) << describe(result);
-        EXPECT_NE(result.err.find(messagePart), std::string::npos) << "expected \"" << messagePart << "\"\n" << describe(result);
+        EXPECT_NE(result.err.find(messagePart), std::string::npos) << "expected \"" << messagePart << "\"\n"
+                                                                   << describe(result);
         const FileState after = snapshot(file);
         EXPECT_EQ(after.bytes, before.bytes) << "the file was changed";
         EXPECT_TRUE(sameTime(after.modified, before.modified)) << "the modification time was changed";
@@ -84,8 +85,10 @@ struct UsageCase {
     std::vector<std::string> options; // the file comes after them
     std::string messagePart;
 };
-void PrintTo(const UsageCase& testCase, std::ostream* os) { *os << testCase.messagePart; }
-
+void PrintTo(const UsageCase& testCase, std::ostream* os)
+{
+    *os << testCase.messagePart;
+}
 
 class UsageErrorTest : public PetranTest, public testing::WithParamInterface<UsageCase> {};
 
@@ -141,16 +144,19 @@ struct BadFileCase {
     std::string name;
     std::vector<std::uint8_t> bytes;
 };
-void PrintTo(const BadFileCase& testCase, std::ostream* os) { *os << testCase.name; }
-
+void PrintTo(const BadFileCase& testCase, std::ostream* os)
+{
+    *os << testCase.name;
+}
 
 class NotAnImageTest : public PetranTest, public testing::WithParamInterface<BadFileCase> {};
 
 TEST_P(NotAnImageTest, IsRefusedByEveryRewritingOperation)
 {
-    const std::vector<std::vector<std::string>> operations{
-        {"-heap", "100000", "4000000"}, {"-nocompress"}, {"-compress", "-compressionmethod", "deflate"},
-        {"-compress", "-compressionmethod", "bytepair"}};
+    const std::vector<std::vector<std::string>> operations{{"-heap", "100000", "4000000"},
+                                                           {"-nocompress"},
+                                                           {"-compress", "-compressionmethod", "deflate"},
+                                                           {"-compress", "-compressionmethod", "bytepair"}};
     const fs::path file = handMade(GetParam().bytes);
     const FileState before = snapshot(file);
     for (std::vector<std::string> args : operations) {
@@ -164,8 +170,8 @@ TEST_P(NotAnImageTest, IsRefusedByEveryRewritingOperation)
 INSTANTIATE_TEST_SUITE_P(Cases, NotAnImageTest,
                          testing::Values(BadFileCase{"Text", kNotAnImage}, BadFileCase{"Empty", {}},
                                          BadFileCase{"ZerosTheSizeOfAHeader", std::vector<std::uint8_t>(0x9C, 0)},
-                                         BadFileCase{"EpocSignatureOnly",
-                                                     {0x79, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'E', 'P', 'O', 'C'}}),
+                                         BadFileCase{"EpocSignatureOnly", {0x79, 0, 0, 0x10, 0, 0,   0,   0,   0,  0, 0,
+                                                                           0,    0, 0, 0,    0, 'E', 'P', 'O', 'C'}}),
                          [](const auto& testCase) { return testCase.param.name; });
 
 using e32::Compression;
@@ -182,7 +188,10 @@ struct DamagedImageCase {
     int status;
     std::string messagePart;
 };
-void PrintTo(const DamagedImageCase& testCase, std::ostream* os) { *os << testCase.name; }
+void PrintTo(const DamagedImageCase& testCase, std::ostream* os)
+{
+    *os << testCase.name;
+}
 
 class DamagedImageTest : public PetranTest, public testing::WithParamInterface<DamagedImageCase> {};
 
@@ -190,8 +199,8 @@ TEST_P(DamagedImageTest, IsRefusedAndLeftAsItWas)
 {
     const fs::path file = handMade(GetParam().make());
     const FileState before = snapshot(file);
-    for (const std::vector<std::string>& options : {std::vector<std::string>{"-heap", "100000", "4000000"},
-                                                     std::vector<std::string>{"-nocompress"}}) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-heap", "100000", "4000000"}, std::vector<std::string>{"-nocompress"}}) {
         std::vector<std::string> args = options;
         args.push_back(file.string());
         const ProcessResult result = petran(args);
@@ -269,7 +278,8 @@ TEST_F(PetranTest, AFileOver64MiBIsRefusedBeforeItIsRead)
     ProcessOptions options;
     if (!kAddressSanitizer)
         options.addressLimit = 512u * 1024u * 1024u;
-    expectRefused(petran({"-heap", "100000", "4000000", file.string()}, options), kFileError, "too large", file, before);
+    expectRefused(petran({"-heap", "100000", "4000000", file.string()}, options), kFileError, "too large", file,
+                  before);
 }
 
 TEST_F(PetranTest, AReadOnlyImageIsRefusedEvenForRoot)
@@ -307,8 +317,8 @@ TEST_F(PetranTest, AnOutputFileInAMissingFolderLeavesTheInputAlone)
 {
     const fs::path file = image();
     const FileState before = snapshot(file);
-    expectRefused(petran({"-heap", "100000", "4000000", file.string(), (folder / "no" / "out.dll").string()}), kFileError,
-                  "cannot create a new file", file, before);
+    expectRefused(petran({"-heap", "100000", "4000000", file.string(), (folder / "no" / "out.dll").string()}),
+                  kFileError, "cannot create a new file", file, before);
     expectNoLeftovers({"image.dll"});
 }
 
@@ -352,7 +362,10 @@ struct ActionCase {
     std::function<e32::Rewritten(std::span<const std::uint8_t>)> expected;
     bool warns;
 };
-void PrintTo(const ActionCase& testCase, std::ostream* os) { *os << testCase.name; }
+void PrintTo(const ActionCase& testCase, std::ostream* os)
+{
+    *os << testCase.name;
+}
 
 class ActionTest : public PetranTest, public testing::WithParamInterface<ActionCase> {};
 
@@ -392,15 +405,28 @@ auto conversionTo(Compression form)
 INSTANTIATE_TEST_SUITE_P(
     EachAction, ActionTest,
     testing::Values(
-        ActionCase{"HeapOfAnExe", Compression::Deflate, ImageKind::Exe, {"-heap", "100000", "4000000"}, heapChange, false},
+        ActionCase{
+            "HeapOfAnExe", Compression::Deflate, ImageKind::Exe, {"-heap", "100000", "4000000"}, heapChange, false},
         // A DLL takes the change, with a warning that it has no effect.
         ActionCase{"HeapOfADll", Compression::None, ImageKind::Dll, {"-heap", "100000", "4000000"}, heapChange, true},
-        ActionCase{"Decompress", Compression::BytePair, ImageKind::Exe, {"-nocompress"}, conversionTo(Compression::None),
+        ActionCase{"Decompress",
+                   Compression::BytePair,
+                   ImageKind::Exe,
+                   {"-nocompress"},
+                   conversionTo(Compression::None),
                    false},
-        ActionCase{"CompressWithDeflate", Compression::None, ImageKind::Dll,
-                   {"-compress", "-compressionmethod", "deflate"}, conversionTo(Compression::Deflate), false},
-        ActionCase{"CompressWithBytePair", Compression::Deflate, ImageKind::Exe,
-                   {"-compress", "-compressionmethod", "bytepair"}, conversionTo(Compression::BytePair), false}),
+        ActionCase{"CompressWithDeflate",
+                   Compression::None,
+                   ImageKind::Dll,
+                   {"-compress", "-compressionmethod", "deflate"},
+                   conversionTo(Compression::Deflate),
+                   false},
+        ActionCase{"CompressWithBytePair",
+                   Compression::Deflate,
+                   ImageKind::Exe,
+                   {"-compress", "-compressionmethod", "bytepair"},
+                   conversionTo(Compression::BytePair),
+                   false}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(PetranTest, EveryRewriteMovesTheModificationTimeEvenWithinTheSameSecond)

@@ -43,13 +43,13 @@ TEST(ChangedDuringARun, TheNewerFileIsKeptAndTheRunFails)
         std::function<void(const fs::path& file, const std::vector<std::uint8_t>& other)> change;
     };
     const Case cases[] = {
-        {"replaced by a rename", [](const fs::path& file, const std::vector<std::uint8_t>& other) {
+        {"replaced by a rename",
+         [](const fs::path& file, const std::vector<std::uint8_t>& other) {
              writeBytes(file.string() + ".new", other);
              fs::rename(file.string() + ".new", file);
          }},
-        {"written over in place", [](const fs::path& file, const std::vector<std::uint8_t>& other) {
-             writeBytes(file, other);
-         }},
+        {"written over in place",
+         [](const fs::path& file, const std::vector<std::uint8_t>& other) { writeBytes(file, other); }},
         {"removed", [](const fs::path& file, const std::vector<std::uint8_t>&) { fs::remove(file); }},
     };
     const std::vector<std::uint8_t> other = image(Compression::Deflate);
@@ -118,8 +118,8 @@ TEST(KilledRun, ItsTemporaryFileIsRemovedByTheNextRun)
     ASSERT_EQ(temporaries(folder).size(), 1u) << "a kill -9 during the write leaves its new file";
     EXPECT_EQ(snapshot(file).bytes, before.bytes);
 
-    const ProcessResult next = runProcess(PETRAN_EXECUTABLE, {"-compress", "-compressionmethod", "deflate",
-                                                              file.string()});
+    const ProcessResult next =
+        runProcess(PETRAN_EXECUTABLE, {"-compress", "-compressionmethod", "deflate", file.string()});
     EXPECT_EQ(next.status, 0) << describe(next);
     EXPECT_TRUE(temporaries(folder).empty()) << "the leftover of the killed run is still there";
     EXPECT_EQ(readBytes(file), image(Compression::Deflate));

@@ -38,8 +38,8 @@ std::string StandardErrorOfUsageError(bool terminal)
     posix_spawn_file_actions_addclose(&actions, reading);
     std::vector<const char*> argv{PETRAN_EXECUTABLE, "-heap", "100000", "4MB", "image.dll", nullptr};
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, PETRAN_EXECUTABLE, &actions, nullptr,
-                                    const_cast<char**>(argv.data()), environ);
+    const int spawned =
+        posix_spawn(&pid, PETRAN_EXECUTABLE, &actions, nullptr, const_cast<char**>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(writing);
     std::string text;

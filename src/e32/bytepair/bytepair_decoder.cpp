@@ -73,8 +73,7 @@ class PageDecoder {
 public:
     PageDecoder(std::span<const std::uint8_t> page, std::span<std::uint8_t> out, PageName name)
         : page_(page), out_(out), name_(name)
-    {
-    }
+    {}
 
     void run()
     {
@@ -259,8 +258,7 @@ private:
             }
         }
         if (produced != target)
-            fail("decodes to " + std::to_string(produced) + " bytes where " + std::to_string(target) +
-                 " are expected");
+            fail("decodes to " + std::to_string(produced) + " bytes where " + std::to_string(target) + " are expected");
     }
 
     std::span<const std::uint8_t> page_;

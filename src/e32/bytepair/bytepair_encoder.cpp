@@ -59,15 +59,17 @@ constexpr unsigned kMaxRounds = 256;
 using Node = std::int16_t; // a unit of W; its index is its place in the page
 constexpr Node kNone = -1;
 
-inline unsigned pairOf(unsigned first, unsigned second) { return first << 8 | second; }
+inline unsigned pairOf(unsigned first, unsigned second)
+{
+    return first << 8 | second;
+}
 
 class PageEncoder {
 public:
     PageEncoder()
         : pairCount_(65536, 0), linkedAt_(65536, 0), dirty_(65536, 0), pairPrev_(65536), pairNext_(65536),
           bucket_(kPageSize + 1, -1)
-    {
-    }
+    {}
 
     std::vector<std::uint8_t> encode(std::span<const std::uint8_t> page)
     {
@@ -195,7 +197,8 @@ private:
             } else {
                 std::array<std::uint8_t, kBitmapBytes> bitmap{};
                 for (const Token& token : tokens_)
-                    bitmap[token.value >> 3] = static_cast<std::uint8_t>(bitmap[token.value >> 3] | 1 << (token.value & 7));
+                    bitmap[token.value >> 3] =
+                        static_cast<std::uint8_t>(bitmap[token.value >> 3] | 1 << (token.value & 7));
                 out.insert(out.end(), bitmap.begin(), bitmap.end());
                 for (const Token& token : tokens_)
                     out.insert(out.end(), {token.first, token.second});
@@ -607,7 +610,7 @@ private:
     std::vector<std::uint16_t> linkedAt_; // the bucket a pair sits in, 0 for none
     std::vector<std::uint8_t> dirty_;     // count changed this round
     std::vector<unsigned> dirtyPairs_;
-    std::vector<unsigned> touched_; // pairs whose count left 0, to clear after the page
+    std::vector<unsigned> touched_;        // pairs whose count left 0, to clear after the page
     std::vector<int> pairPrev_, pairNext_; // bucket lists of pairs counted at least 3 times
     std::vector<int> bucket_;              // first pair of each count, or -1
     unsigned maxBucket_ = 0;

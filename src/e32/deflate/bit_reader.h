@@ -21,7 +21,8 @@ public:
     explicit BitReader(std::span<const std::uint8_t> input) : data_(input.data()), size_(input.size()) {}
 
     // Makes at least 56 bits available unless the input runs out first.
-    void refill() {
+    void refill()
+    {
         if (size_ - pos_ >= 8) {
             std::uint64_t word;
             std::memcpy(&word, data_ + pos_, 8);
@@ -47,7 +48,8 @@ public:
     // The whole buffer, next bit first.
     std::uint64_t window() const { return buffer_; }
 
-    void consume(unsigned n) {
+    void consume(unsigned n)
+    {
         if (n > count_) [[unlikely]]
             throwStreamEndsEarly();
         buffer_ <<= n;
@@ -55,7 +57,8 @@ public:
     }
 
     // Reads an n-bit number (0 ≤ n ≤ 32); needs n bits already refilled.
-    std::uint32_t take(unsigned n) {
+    std::uint32_t take(unsigned n)
+    {
         if (n == 0)
             return 0;
         const std::uint32_t value = peek(n);
@@ -68,9 +71,9 @@ public:
 private:
     const std::uint8_t* data_;
     std::size_t size_;
-    std::size_t pos_ = 0;     // bytes fully moved into the buffer
+    std::size_t pos_ = 0; // bytes fully moved into the buffer
     std::uint64_t buffer_ = 0;
-    unsigned count_ = 0;      // real bits at the top of the buffer
+    unsigned count_ = 0; // real bits at the top of the buffer
 };
 
 } // namespace e32::deflate

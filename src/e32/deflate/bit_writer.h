@@ -11,11 +11,11 @@ public:
     explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
 
     // Appends the low n bits of value (n ≤ 32), most significant first.
-    void put(std::uint32_t value, unsigned n) {
+    void put(std::uint32_t value, unsigned n)
+    {
         if (n == 0)
             return;
-        buffer_ |= std::uint64_t{value & static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1)}
-                   << (64 - count_ - n);
+        buffer_ |= std::uint64_t{value & static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1)} << (64 - count_ - n);
         count_ += n;
         if (count_ >= 32) {
             const auto word = static_cast<std::uint32_t>(buffer_ >> 32);
@@ -28,7 +28,8 @@ public:
     }
 
     // Completes the last byte with 1 bits, as the format requires, and flushes everything.
-    void finishWithOnes() {
+    void finishWithOnes()
+    {
         const unsigned pad = (8 - count_ % 8) % 8;
         put((1u << pad) - 1, pad);
         while (count_ > 0) {

@@ -6,7 +6,8 @@
 
 namespace e32::deflate {
 
-bool isValidCodeLengthSet(std::span<const std::uint8_t> lengths) {
+bool isValidCodeLengthSet(std::span<const std::uint8_t> lengths)
+{
     std::uint64_t kraft = 0; // in units of 2^-27
     std::size_t used = 0;
     std::uint8_t onlyLength = 0;
@@ -26,7 +27,8 @@ bool isValidCodeLengthSet(std::span<const std::uint8_t> lengths) {
     return kraft == std::uint64_t{1} << kMaxCodeLength;
 }
 
-std::vector<std::uint32_t> canonicalCodes(std::span<const std::uint8_t> lengths) {
+std::vector<std::uint32_t> canonicalCodes(std::span<const std::uint8_t> lengths)
+{
     std::array<std::uint32_t, kMaxCodeLength + 1> count{};
     for (const std::uint8_t length : lengths)
         ++count[length];

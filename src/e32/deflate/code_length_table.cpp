@@ -11,20 +11,21 @@ namespace e32::deflate {
 namespace {
 
 constexpr int kMetaSymbols = 29;
-constexpr std::array<std::uint8_t, kMetaSymbols> kMetaLengths = {2,  3,  2,  3,  4,  4,  5,  6,  6,  6,
-                                                                 7,  7,  7,  7,  8,  8,  8,  9,  10, 11,
-                                                                 12, 14, 15, 15, 15, 15, 15, 16, 16};
+constexpr std::array<std::uint8_t, kMetaSymbols> kMetaLengths = {2, 3, 2, 3,  4,  4,  5,  6,  6,  6,  7,  7,  7,  7, 8,
+                                                                 8, 8, 9, 10, 11, 12, 14, 15, 15, 15, 15, 15, 16, 16};
 constexpr unsigned kMetaTableBits = 10;
 
 using MoveToFrontList = std::array<std::uint8_t, kMaxCodeLength + 1>;
 
-MoveToFrontList initialList() {
+MoveToFrontList initialList()
+{
     MoveToFrontList list{};
     std::iota(list.begin(), list.end(), std::uint8_t{0});
     return list;
 }
 
-void moveToFront(MoveToFrontList& list, std::size_t position) {
+void moveToFront(MoveToFrontList& list, std::size_t position)
+{
     const std::uint8_t value = list[position];
     std::copy_backward(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(position),
                        list.begin() + static_cast<std::ptrdiff_t>(position) + 1);
@@ -37,7 +38,8 @@ public:
 
     void symbol(unsigned s) { writer_.put(codes_[s], kMetaLengths[s]); }
 
-    void run(unsigned r) {
+    void run(unsigned r)
+    {
         if (r == 0)
             return;
         run((r - 1) >> 1);
@@ -51,7 +53,8 @@ private:
 
 } // namespace
 
-void writeCodeLengths(BitWriter& writer, const CodeLengths& lengths) {
+void writeCodeLengths(BitWriter& writer, const CodeLengths& lengths)
+{
     MetaWriter meta(writer);
     MoveToFrontList list = initialList();
     unsigned run = 0;
@@ -69,7 +72,8 @@ void writeCodeLengths(BitWriter& writer, const CodeLengths& lengths) {
     meta.run(run);
 }
 
-CodeLengths readCodeLengths(BitReader& reader) {
+CodeLengths readCodeLengths(BitReader& reader)
+{
     static const HuffmanDecoder<kMetaTableBits> metaDecoder(kMetaLengths);
     CodeLengths lengths{};
     MoveToFrontList list = initialList();

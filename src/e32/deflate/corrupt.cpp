@@ -5,11 +5,13 @@
 
 namespace e32::deflate {
 
-void throwCorrupt(const std::string& detail) {
+void throwCorrupt(const std::string& detail)
+{
     throw FormatError("the deflate-compressed data is corrupt: " + detail);
 }
 
-void throwStreamEndsEarly() {
+void throwStreamEndsEarly()
+{
     throwCorrupt("it ends before its end-of-data mark");
 }
 

@@ -40,7 +40,8 @@ static_assert(kMaxDeflateExpansion == 8 * kMaxMatch / 2);
 
 constexpr std::size_t kFirstOutputSize = 16 * 1024;
 
-void copyMatch(std::uint8_t* out, std::size_t distance, std::size_t length, std::size_t room) {
+void copyMatch(std::uint8_t* out, std::size_t distance, std::size_t length, std::size_t room)
+{
     const std::uint8_t* from = out - distance;
     if (room >= length + 8) {
         // Room to spare past the match lets whole words be copied; a word never reads bytes it
@@ -61,7 +62,8 @@ void copyMatch(std::uint8_t* out, std::size_t distance, std::size_t length, std:
 
 } // namespace
 
-DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t expectedSize) {
+DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t expectedSize)
+{
     if (stream.size() <= std::numeric_limits<std::size_t>::max() / kMaxDeflateExpansion &&
         expectedSize > stream.size() * kMaxDeflateExpansion)
         throwCorrupt(std::to_string(stream.size()) + " bytes cannot hold " + std::to_string(expectedSize) +
@@ -123,8 +125,7 @@ DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t e
     }
 
     if (out != expectedSize)
-        throwCorrupt("it decodes to " + std::to_string(out) + " bytes instead of " +
-                     std::to_string(expectedSize));
+        throwCorrupt("it decodes to " + std::to_string(out) + " bytes instead of " + std::to_string(expectedSize));
     result.consumed = (reader.bitsConsumed() + 7) / 8;
     return result;
 }

@@ -45,7 +45,8 @@ struct Match {
 };
 
 // The number of equal bytes at a and b, at most `limit`.
-std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
+std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit)
+{
     std::uint32_t k = 0;
     while (k + 8 <= limit) {
         std::uint64_t x, y;
@@ -72,7 +73,8 @@ std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::ui
 // holding the same positions, give the same matches while visiting far fewer candidates.
 class Matcher {
 public:
-    explicit Matcher(std::span<const std::uint8_t> data) : data_(data.data()), size_(data.size()) {
+    explicit Matcher(std::span<const std::uint8_t> data) : data_(data.data()), size_(data.size())
+    {
         std::memset(head_.data(), 0xFF, sizeof head_); // -1: no position yet
     }
 
@@ -80,10 +82,12 @@ public:
     void insert(std::int64_t p) { insert(p, hashAt(p)); }
 
     // Returns the longest match for p within the window, the nearest of equal ones, then enters p.
-    Match find(std::int64_t p) {
+    Match find(std::int64_t p)
+    {
         const std::uint32_t hash = hashAt(p);
         const std::uint8_t* here = data_ + p;
-        const auto limit = static_cast<std::uint32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size_) - p, kMaxMatch));
+        const auto limit =
+            static_cast<std::uint32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size_) - p, kMaxMatch));
         const std::int64_t windowStart = std::max<std::int64_t>(p - kWindowSize, 0);
         Match best;
         std::uint8_t next = here[0]; // the byte a longer match must agree on
@@ -106,13 +110,15 @@ public:
 private:
     static constexpr unsigned kHashBits = 13;
 
-    std::uint32_t hashAt(std::int64_t p) const {
+    std::uint32_t hashAt(std::int64_t p) const
+    {
         const std::uint8_t* at = data_ + p;
         const std::uint32_t key = at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16);
         return (key * 0x9E3779B1u) >> (32 - kHashBits);
     }
 
-    void insert(std::int64_t p, std::uint32_t hash) {
+    void insert(std::int64_t p, std::uint32_t hash)
+    {
         chain_[static_cast<std::size_t>(p) % kWindowSize] = head_[hash];
         head_[hash] = static_cast<std::int32_t>(p);
     }
@@ -126,12 +132,19 @@ private:
 // One parsed symbol: a literal byte, or a match with its length in the upper half.
 using Token = std::uint32_t;
 
-constexpr Token literalToken(std::uint8_t byte) { return byte; }
-constexpr Token matchToken(Match m) { return (m.length << 16) | m.distance; }
+constexpr Token literalToken(std::uint8_t byte)
+{
+    return byte;
+}
+constexpr Token matchToken(Match m)
+{
+    return (m.length << 16) | m.distance;
+}
 
 // Parses `data` into tokens, handing each to `sink` in order.
 template <typename Sink>
-void parse(std::span<const std::uint8_t> data, Sink&& sink) {
+void parse(std::span<const std::uint8_t> data, Sink&& sink)
+{
     const auto n = static_cast<std::int64_t>(data.size());
     std::int64_t p = 0;
     if (n > 3) {
@@ -182,7 +195,8 @@ struct HuffmanCode {
     std::vector<std::uint32_t> codes;
 };
 
-HuffmanCode buildCode(std::span<const std::uint32_t> frequencies) {
+HuffmanCode buildCode(std::span<const std::uint32_t> frequencies)
+{
     HuffmanCode code;
     code.lengths = huffmanCodeLengths(frequencies);
     code.codes = canonicalCodes(code.lengths);
@@ -196,7 +210,8 @@ constexpr std::size_t kMaxKeptTokens = 1u << 20;
 
 } // namespace
 
-void deflateEncodeInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data) {
+void deflateEncodeInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data)
+{
     std::array<std::uint32_t, kLiteralLengthSymbols> literalFrequencies{};
     std::array<std::uint32_t, kDistanceSymbols> distanceFrequencies{};
     std::uint64_t extraBits = 0;
@@ -262,7 +277,8 @@ void deflateEncodeInto(std::vector<std::uint8_t>& out, std::span<const std::uint
     writer.finishWithOnes();
 }
 
-std::vector<std::uint8_t> deflateEncode(std::span<const std::uint8_t> data) {
+std::vector<std::uint8_t> deflateEncode(std::span<const std::uint8_t> data)
+{
     std::vector<std::uint8_t> out;
     deflateEncodeInto(out, data);
     return out;

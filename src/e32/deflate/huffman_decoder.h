@@ -25,7 +25,8 @@ public:
     bool empty() const { return symbolCount_ == 0; }
 
     // Reads one symbol; the reader must have been refilled since the last 27 bits were consumed.
-    unsigned decode(BitReader& reader) const {
+    unsigned decode(BitReader& reader) const
+    {
         const std::uint16_t entry = table_[reader.peek(TableBits)];
         if (entry >> kLengthShift) [[likely]] {
             reader.consume(entry >> kLengthShift);
@@ -38,7 +39,8 @@ private:
     static constexpr unsigned kLengthShift = 9;
     static constexpr std::uint16_t kSymbolMask = (1u << kLengthShift) - 1;
 
-    void build(std::span<const std::uint8_t> lengths) {
+    void build(std::span<const std::uint8_t> lengths)
+    {
         std::array<std::uint32_t, kMaxCodeLength + 2> count{};
         for (const std::uint8_t length : lengths)
             if (length != 0) {
@@ -83,7 +85,8 @@ private:
             }
     }
 
-    unsigned decodeLong(BitReader& reader) const {
+    unsigned decodeLong(BitReader& reader) const
+    {
         for (unsigned length = TableBits + 1; length <= maxLength_; ++length) {
             const std::uint32_t value = reader.peek(length);
             if (value < limit_[length]) {

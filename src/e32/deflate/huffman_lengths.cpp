@@ -12,7 +12,8 @@ struct Entry {
     std::uint32_t node;
 };
 
-std::vector<std::uint8_t> buildOnce(std::span<const std::uint32_t> frequencies) {
+std::vector<std::uint8_t> buildOnce(std::span<const std::uint32_t> frequencies)
+{
     const std::size_t symbols = frequencies.size();
     std::vector<std::uint8_t> lengths(symbols, 0);
 
@@ -21,8 +22,8 @@ std::vector<std::uint8_t> buildOnce(std::span<const std::uint32_t> frequencies) 
     std::vector<Entry> list;
     list.reserve(symbols);
     const auto insert = [&](Entry entry) {
-        const auto at = std::partition_point(list.begin(), list.end(),
-                                             [&](const Entry& e) { return e.count >= entry.count; });
+        const auto at =
+            std::partition_point(list.begin(), list.end(), [&](const Entry& e) { return e.count >= entry.count; });
         list.insert(at, entry);
     };
     for (std::size_t s = 0; s < symbols; ++s)
@@ -60,7 +61,8 @@ std::vector<std::uint8_t> buildOnce(std::span<const std::uint32_t> frequencies) 
 
 } // namespace
 
-std::vector<std::uint8_t> huffmanCodeLengths(std::span<const std::uint32_t> frequencies) {
+std::vector<std::uint8_t> huffmanCodeLengths(std::span<const std::uint32_t> frequencies)
+{
     std::vector<std::uint32_t> flattened(frequencies.begin(), frequencies.end());
     for (;;) {
         std::vector<std::uint8_t> lengths = buildOnce(flattened);

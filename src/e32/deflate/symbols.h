@@ -29,7 +29,8 @@ struct SchemeCode {
     std::uint16_t extraBits;
 };
 
-constexpr SchemeCode schemeEncode(unsigned v) {
+constexpr SchemeCode schemeEncode(unsigned v)
+{
     unsigned e = 0;
     while ((v >> e) >= 8)
         ++e;
@@ -43,7 +44,8 @@ struct SchemeBase {
     std::uint8_t extraBitCount;
 };
 
-constexpr SchemeBase schemeBase(unsigned code) {
+constexpr SchemeBase schemeBase(unsigned code)
+{
     if (code < 8)
         return {static_cast<std::uint16_t>(code), 0};
     const unsigned e = (code >> 2) - 1;

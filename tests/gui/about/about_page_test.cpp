@@ -77,10 +77,7 @@ protected:
     }
 
     // The page's children in creation order.
-    std::vector<wxWindow*> Controls() const
-    {
-        return {about->GetChildren().begin(), about->GetChildren().end()};
-    }
+    std::vector<wxWindow*> Controls() const { return {about->GetChildren().begin(), about->GetChildren().end()}; }
     wxStaticBitmap* Logo() const { return dynamic_cast<wxStaticBitmap*>(Controls().at(0)); }
     wxStaticText* Credits() const { return dynamic_cast<wxStaticText*>(Controls().at(1)); }
     wxStaticText* Description() const { return dynamic_cast<wxStaticText*>(Controls().at(2)); }
@@ -94,8 +91,7 @@ protected:
 TEST_F(AboutPageTest, PageIsAPlainPanel)
 {
     EXPECT_EQ(about->GetName(), "panel");
-    EXPECT_EQ(about->GetWindowStyleFlag() & (wxTAB_TRAVERSAL | wxBORDER_MASK),
-              wxTAB_TRAVERSAL | wxNO_BORDER);
+    EXPECT_EQ(about->GetWindowStyleFlag() & (wxTAB_TRAVERSAL | wxBORDER_MASK), wxTAB_TRAVERSAL | wxNO_BORDER);
     EXPECT_EQ(notebook->GetPageText(1), "About");
 }
 
@@ -129,8 +125,8 @@ TEST_F(AboutPageTest, ControlsInOrderWithTextsAndNames)
     // The plain texts take no style of their own: left-aligned, no border, no ellipsis.
     for (wxWindow* text : {static_cast<wxWindow*>(Credits()), static_cast<wxWindow*>(Description())})
         EXPECT_EQ(text->GetWindowStyleFlag() & (wxALIGN_MASK | wxBORDER_MASK | wxST_ELLIPSIZE_END), 0);
-    EXPECT_EQ(Link()->GetWindowStyleFlag() & (wxHL_CONTEXTMENU | wxHL_ALIGN_LEFT | wxHL_ALIGN_RIGHT |
-                                              wxHL_ALIGN_CENTRE | wxBORDER_MASK),
+    EXPECT_EQ(Link()->GetWindowStyleFlag() &
+                  (wxHL_CONTEXTMENU | wxHL_ALIGN_LEFT | wxHL_ALIGN_RIGHT | wxHL_ALIGN_CENTRE | wxBORDER_MASK),
               wxHL_DEFAULT_STYLE);
 }
 

@@ -100,8 +100,7 @@ TEST_F(FileChoiceTest, DialogStartsInTheProgramFolderAndListsSymbianBinariesInAn
         EXPECT_EQ(ShownFilterName(dialog), "Symbian binary (*.exe; *.dll)");
         wildcard = dialog->GetWildcard();
     };
-    wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_OPEN_FILE)),
-                  guitest::ExpectFileDialog("", wxID_CANCEL, inspect));
+    wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_OPEN_FILE)), guitest::ExpectFileDialog("", wxID_CANCEL, inspect));
     EXPECT_EQ(PathField()->GetValue(), WorkPath("previous.exe")) << "a cancelled dialog changes nothing";
 
     EXPECT_TRUE(wildcard.StartsWith("Symbian binary (*.exe; *.dll)|")) << wildcard;
@@ -116,8 +115,7 @@ TEST_F(FileChoiceTest, ConfirmedDialogReplacesThePath)
     for (const char* name : {"lower.exe", "UPPER.EXE", "Mixed.Dll"}) {
         Touch(WorkPath(name));
         Choose(WorkPath("previous.exe"));
-        wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_OPEN_FILE)),
-                      guitest::ExpectFileDialog(WorkPath(name)));
+        wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_OPEN_FILE)), guitest::ExpectFileDialog(WorkPath(name)));
         EXPECT_EQ(PathField()->GetValue(), WorkPath(name));
     }
 }

@@ -31,10 +31,8 @@ TEST_F(LayoutTest, ControlsStandInTheirSizersInOrder)
     ASSERT_EQ(mainSizer->GetItemCount(), 5u);
 
     const SizerPlace places[] = {
-        {"radio box", 0, wxALL | wxALIGN_CENTER},
-        {"caption", 0, wxLEFT | wxRIGHT},
-        {"path field", 0, wxEXPAND | wxALL},
-        {"button row", 0, wxALIGN_CENTER},
+        {"radio box", 0, wxALL | wxALIGN_CENTER}, {"caption", 0, wxLEFT | wxRIGHT},
+        {"path field", 0, wxEXPAND | wxALL},      {"button row", 0, wxALIGN_CENTER},
         {"operation log", 1, wxEXPAND | wxALL},
     };
     for (size_t i = 0; i < 5; ++i)
@@ -67,8 +65,8 @@ TEST_F(LayoutTest, ControlsStandInTheirSizersInOrder)
     // Creation order is also the Tab order.
     const wxWindowList& children = m_page->GetChildren();
     ASSERT_EQ(children.size(), 8u);
-    const wxWindow* expectedOrder[] = {MethodBox(), caption, PathField(), Button(1001), Button(1002),
-                                       Button(1003), Button(1004), Log()};
+    const wxWindow* expectedOrder[] = {MethodBox(),  caption,      PathField(),  Button(1001),
+                                       Button(1002), Button(1003), Button(1004), Log()};
     size_t index = 0;
     for (wxWindow* child : children)
         EXPECT_EQ(child, expectedOrder[index++]) << "child " << index - 1;

@@ -26,7 +26,8 @@ std::vector<std::string> RunPetran(const std::vector<std::string>& arguments);
 class ExpectBox : public wxExpectModalBase<wxMessageDialogBase, ExpectBox> {
 public:
     ExpectBox(wxString message, wxString caption, long icon)
-        : m_message(std::move(message)), m_caption(std::move(caption)), m_icon(icon) {}
+        : m_message(std::move(message)), m_caption(std::move(caption)), m_icon(icon)
+    {}
 
 protected:
     int OnInvoked(wxMessageDialogBase* dialog) const override;
@@ -35,8 +36,14 @@ private:
     wxString m_message, m_caption;
     long m_icon;
 };
-inline ExpectBox ErrorBox(const wxString& message) { return ExpectBox(message, "Error", wxICON_ERROR); }
-inline ExpectBox InfoBox(const wxString& message) { return ExpectBox(message, "Info", wxICON_INFORMATION); }
+inline ExpectBox ErrorBox(const wxString& message)
+{
+    return ExpectBox(message, "Error", wxICON_ERROR);
+}
+inline ExpectBox InfoBox(const wxString& message)
+{
+    return ExpectBox(message, "Info", wxICON_INFORMATION);
+}
 
 // Compares a log with `expected`, in which every "{T}" stands for the run's timestamp: the
 // HH:MM:SS found at the start of the log, the same in every line.

@@ -50,7 +50,8 @@ const OperationLog kHeapLog{"[{T}] - Change HEAP size", "[{T}] - File", "HEAP si
 
 wxString StartedLog(const OperationLog& log, const wxString& file)
 {
-    return wxString(log.start) + "\n" + log.fileLine + "\n" + file + "\n=============================\n[{T}] - Result: ";
+    return wxString(log.start) + "\n" + log.fileLine + "\n" + file +
+           "\n=============================\n[{T}] - Result: ";
 }
 // A success, with what the translator said on its standard error (warnings) below the result.
 wxString ChangedLog(const OperationLog& log, const wxString& file, const std::vector<std::string>& warnings = {})
@@ -121,8 +122,8 @@ TEST_F(RunsTest, OperationsRewriteRealImages)
         const char* success;
         std::function<void(const Bytes& original, const Bytes& result)> check;
     } cases[] = {
-        {"compress with deflate", kUncompressedExe, ComDecom::ID_COMPRESS, 0,
-         " -compress -compressionmethod deflate ", kCompressLog, "File was successfully compressed",
+        {"compress with deflate", kUncompressedExe, ComDecom::ID_COMPRESS, 0, " -compress -compressionmethod deflate ",
+         kCompressLog, "File was successfully compressed",
          [&](const Bytes& original, const Bytes& result) {
              EXPECT_EQ(U32At(result, kCompressionType), kDeflate);
              EXPECT_LT(result.size(), original.size());
@@ -160,8 +161,7 @@ TEST_F(RunsTest, OperationsRewriteRealImages)
         SelectMethod(c.method);
         if (c.button == ComDecom::ID_CHANGE_HEAP_SIZE) {
             wxTEST_DIALOG(guitest::Click(Button(c.button)),
-                          guitest::ExpectTextEntry("4000000").Expecting(kHeapPrompt, kHeapCaption),
-                          InfoBox(c.success));
+                          guitest::ExpectTextEntry("4000000").Expecting(kHeapPrompt, kHeapCaption), InfoBox(c.success));
         } else {
             wxTEST_DIALOG(guitest::Click(Button(c.button)), InfoBox(c.success));
         }
@@ -202,7 +202,6 @@ TEST_F(RunsTest, FileThatIsNoImageIsReportedWithTheTranslatorsOwnWords)
 
         } else {
             wxTEST_DIALOG(guitest::Click(Button(c.button)), ErrorBox(c.log.failure));
-
         }
         ExpectLog(Log()->GetValue(), UnchangedLog(c.log, ownWords));
         EXPECT_EQ(ReadBytes(file), original);
@@ -245,11 +244,20 @@ TEST_F(RunsTest, OnlyAChangedModificationTimeCountsAsSuccess)
     } cases[] = {
         // The toolkit's times are whole seconds; this change is within the same second.
         {"rewrite within the same second",
-         R"(touch -m -d "@$(stat -c %Y "$target").900000000" "$target")", true, true, {}},
+         R"(touch -m -d "@$(stat -c %Y "$target").900000000" "$target")",
+         true,
+         true,
+         {}},
         {"file removed by the run", R"(rm -- "$target")", true, true, {}},
         {"changed, but with a failing status and complaints",
-         R"(echo more >> "$target"; echo "warning" >&2; exit 3)", true, true, {"warning"}},
-        {"untouched, complaining on several lines", R"(printf 'first\n\nthird\n' >&2; exit 0)", true, false,
+         R"(echo more >> "$target"; echo "warning" >&2; exit 3)",
+         true,
+         true,
+         {"warning"}},
+        {"untouched, complaining on several lines",
+         R"(printf 'first\n\nthird\n' >&2; exit 0)",
+         true,
+         false,
          {"first", "", "third"}},
         {"untouched, silent", "exit 0", true, false, {}},
         {"untouched, output on stdout only", "echo all fine", true, false, {}},
@@ -354,12 +362,21 @@ TEST_F(RunsTest, TypedValueAndFileNameEachReachTheTranslatorAsOneArgument)
         wxString commandText;
         const char* failure; // the recorder leaves the file alone
     } cases[] = {
-        {ComDecom::ID_CHANGE_HEAP_SIZE, 0, {"-heap", "100000", "4000000 -nocompress", file.utf8_string()},
-         "\"" + translator + "\" -heap 100000 4000000 -nocompress \"" + file + "\"", "Unable to change HEAP size"},
-        {ComDecom::ID_COMPRESS, 1, {"-compress", "-compressionmethod", "bytepair", file.utf8_string()},
-         "\"" + translator + "\" -compress -compressionmethod bytepair \"" + file + "\"", "Unable to compress file"},
-        {ComDecom::ID_DECOMPRESS, 0, {"-nocompress", file.utf8_string()},
-         "\"" + translator + "\" -nocompress \"" + file + "\"", "Unable to decompress file"},
+        {ComDecom::ID_CHANGE_HEAP_SIZE,
+         0,
+         {"-heap", "100000", "4000000 -nocompress", file.utf8_string()},
+         "\"" + translator + "\" -heap 100000 4000000 -nocompress \"" + file + "\"",
+         "Unable to change HEAP size"},
+        {ComDecom::ID_COMPRESS,
+         1,
+         {"-compress", "-compressionmethod", "bytepair", file.utf8_string()},
+         "\"" + translator + "\" -compress -compressionmethod bytepair \"" + file + "\"",
+         "Unable to compress file"},
+        {ComDecom::ID_DECOMPRESS,
+         0,
+         {"-nocompress", file.utf8_string()},
+         "\"" + translator + "\" -nocompress \"" + file + "\"",
+         "Unable to decompress file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commandText.utf8_string());
@@ -390,8 +407,7 @@ TEST_F(RunsTest, HeapValueWithAnOptionInItDoesNotDecompress)
     const Bytes original = ReadBytes(file);
     Choose(file);
 
-    const std::vector<std::string> ownWords =
-        RunPetran({"-heap", "100000", "4000000 -nocompress", file.utf8_string()});
+    const std::vector<std::string> ownWords = RunPetran({"-heap", "100000", "4000000 -nocompress", file.utf8_string()});
     wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_CHANGE_HEAP_SIZE)),
                   guitest::ExpectTextEntry("4000000 -nocompress"), ErrorBox("Unable to change HEAP size"));
     ExpectLog(Log()->GetValue(), UnchangedLog(kHeapLog, ownWords));
@@ -416,9 +432,7 @@ TEST_F(RunsTest, HeapValueLosesSurroundingBlanksAndStaysOneArgument)
         const char* typed;
         const char* passed; // nullptr: nothing is run
     } cases[] = {
-        {" 4000000", "4000000"},
-        {"4000000 \t", "4000000"},
-        {"  0x400000  ", "0x400000"},
+        {" 4000000", "4000000"},    {"4000000 \t", "4000000"}, {"  0x400000  ", "0x400000"},
         {"4 000 000", "4 000 000"}, // blanks inside are for the translator to refuse
         {"   ", nullptr},
     };
@@ -493,8 +507,8 @@ TEST_F(RunsTest, LogShowsItsFirstLinesAfterARun)
         bool changed;
     } cases[] = {
         {"failure with many error lines", "for i in $(seq 40); do echo \"error $i\" >&2; done; exit 1", false},
-        {"success with many warnings", "for i in $(seq 40); do echo \"warning $i\" >&2; done; touch -d '+1 hour' \"$target\"",
-         true},
+        {"success with many warnings",
+         "for i in $(seq 40); do echo \"warning $i\" >&2; done; touch -d '+1 hour' \"$target\"", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -102,12 +102,13 @@ TEST_F(MainWindowScreenTest, EveryControlIsWholeAndInsideItsPage)
 
         std::vector<wxWindow*> controls(page->GetChildren().begin(), page->GetChildren().end());
         for (wxWindow* control : controls) {
-            const std::string name = control->GetLabel().utf8_string() + " (" + wxString(control->GetClassInfo()->GetClassName()).utf8_string() + ")";
+            const std::string name = control->GetLabel().utf8_string() + " (" +
+                                     wxString(control->GetClassInfo()->GetClassName()).utf8_string() + ")";
             SCOPED_TRACE(name);
             const wxRect rect = control->GetScreenRect();
-            EXPECT_TRUE(pageRect.Contains(rect)) << "reaches out of the page: " << rect.x - pageRect.x << ","
-                                                 << rect.y - pageRect.y << " " << rect.width << "x" << rect.height
-                                                 << " in " << pageRect.width << "x" << pageRect.height;
+            EXPECT_TRUE(pageRect.Contains(rect))
+                << "reaches out of the page: " << rect.x - pageRect.x << "," << rect.y - pageRect.y << " " << rect.width
+                << "x" << rect.height << " in " << pageRect.width << "x" << pageRect.height;
             const wxSize best = control->GetBestSize();
             EXPECT_GE(rect.width, best.x) << "narrower than its content";
             EXPECT_GE(rect.height, best.y) << "lower than its content";
@@ -130,8 +131,8 @@ TEST_F(MainWindowScreenTest, EveryControlIsWholeAndInsideItsPage)
 class ScreenBoxes : public wxModalDialogHook {
 public:
     struct Seen {
-        std::string title;     // WM_NAME of the box's window
-        wxImage icon;          // the picture of the icon the box shows, if any
+        std::string title; // WM_NAME of the box's window
+        wxImage icon;      // the picture of the icon the box shows, if any
         bool iconInside = false;
     };
     std::vector<Seen> seen;

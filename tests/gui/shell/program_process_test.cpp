@@ -28,8 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Starts quarnel with `args` and the environment of this process changed by `overrides`.
-pid_t StartProgram(const std::vector<std::string>& args,
-                   const std::map<std::string, std::string>& overrides)
+pid_t StartProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& overrides)
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -83,8 +82,7 @@ TEST(ProgramProcess, SignalsCloseTheProgramAndLeaveNothingInTheTemporaryFolder)
 
         // TMPDIR wins over TMP and TEMP; arguments are ignored.
         const pid_t pid = StartProgram({"--no-such-option", "file.exe"},
-                                       {{"TMPDIR", tmpdir.Path()}, {"TMP", tmp.Path()},
-                                        {"TEMP", temp.Path()}});
+                                       {{"TMPDIR", tmpdir.Path()}, {"TMP", tmp.Path()}, {"TEMP", temp.Path()}});
         ASSERT_GT(pid, 0);
         const std::string folderName = "quarnel-" + std::to_string(pid) + "-";
         std::string translator;
@@ -226,7 +224,8 @@ TEST_F(ProgramDialogTest, CloseRequestDuringARunWaitsForTheRunThenCloses)
     // What a whole run makes of the file, from the translator run directly.
     WriteBytes(work / "expected.exe", original);
     ASSERT_EQ(std::system(("'" PETRAN_EXE "' -compress -compressionmethod deflate '" + work / "expected.exe" +
-                           "' >/dev/null 2>&1").c_str()),
+                           "' >/dev/null 2>&1")
+                              .c_str()),
               0);
     const std::string rewritten = ReadBytes(work / "expected.exe");
 
@@ -243,7 +242,8 @@ TEST_F(ProgramDialogTest, CloseRequestDuringARunWaitsForTheRunThenCloses)
         const std::string translator = TranslatorOf(tmpdir, pid);
         ASSERT_FALSE(translator.empty()) << "no translator appeared";
         // A slow translator in its place: says it started, waits, then does the real work.
-        WriteBytes(translator + ".new", "#!/bin/sh\necho $$ > '" + started + "'\nsleep 2\nexec '" PETRAN_EXE "' \"$@\"\n");
+        WriteBytes(translator + ".new",
+                   "#!/bin/sh\necho $$ > '" + started + "'\nsleep 2\nexec '" PETRAN_EXE "' \"$@\"\n");
         ASSERT_EQ(chmod((translator + ".new").c_str(), 0700), 0);
         ASSERT_EQ(rename((translator + ".new").c_str(), translator.c_str()), 0);
 

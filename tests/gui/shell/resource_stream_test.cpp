@@ -21,8 +21,8 @@ TEST(ResourceStream, FindsNamesWithoutRegardToCaseAndRefusesEmptyOrMissing)
         const char* name;
         bool found;
     } cases[] = {
-        {"PETRAN", true}, {"petran", true}, {"PeTrAn", true},
-        {"EMPTY", false}, {"missing", false}, {"", false}, {"PETRAN ", false},
+        {"PETRAN", true},   {"petran", true}, {"PeTrAn", true},   {"EMPTY", false},
+        {"missing", false}, {"", false},      {"PETRAN ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,15 +57,15 @@ bool LockIsFree(const std::string& folder)
 
 // What a folder holds before the cleanup.
 enum class Setup {
-    Translator,             // petran.exe only: its run ended before it made the lock file
-    TranslatorAndLock,      // petran.exe and a lock file nobody holds: its run ended
-    Held,                   // petran.exe and a lock file a live program holds
-    PlantedFile,            // an ended run's folder with a file of someone else's in it
-    FifoAsLock,             // the lock file is a pipe, which must not block the cleanup
-    LinkAsLock,             // the lock file is a link to a file elsewhere
-    LinkToFolder,           // the folder is a link to a folder elsewhere
-    PlainFile,              // a file, not a folder
-    FolderOfOtherUser,      // an ended run's folder that belongs to someone else
+    Translator,        // petran.exe only: its run ended before it made the lock file
+    TranslatorAndLock, // petran.exe and a lock file nobody holds: its run ended
+    Held,              // petran.exe and a lock file a live program holds
+    PlantedFile,       // an ended run's folder with a file of someone else's in it
+    FifoAsLock,        // the lock file is a pipe, which must not block the cleanup
+    LinkAsLock,        // the lock file is a link to a file elsewhere
+    LinkToFolder,      // the folder is a link to a folder elsewhere
+    PlainFile,         // a file, not a folder
+    FolderOfOtherUser, // an ended run's folder that belongs to someone else
 };
 
 struct Case {
@@ -195,18 +195,10 @@ TEST(StalePrivateFolders, OwnerIsTheCanonicalDecimalNumberInTheName)
         const char* name;
         pid_t owner;
     } cases[] = {
-        {"quarnel-999994-aB3dE9", 999994},
-        {"quarnel-1-zzzzzz", 1},
-        {"quarnel-0999994-aB3dE9", 0},
-        {"quarnel-0-aB3dE9", 0},
-        {"quarnel--aB3dE9", 0},
-        {"quarnel-+12-aB3dE9", 0},
-        {"quarnel--12-aB3dE9", 0},
-        {"quarnel- 12-aB3dE9", 0},
-        {"quarnel-12 -aB3dE9", 0},
-        {"quarnel-2147483648-aB3dE9", 0},
-        {"quarnel-12-aB3dE", 0},
-        {"quarnel-12", 0},
+        {"quarnel-999994-aB3dE9", 999994}, {"quarnel-1-zzzzzz", 1},   {"quarnel-0999994-aB3dE9", 0},
+        {"quarnel-0-aB3dE9", 0},           {"quarnel--aB3dE9", 0},    {"quarnel-+12-aB3dE9", 0},
+        {"quarnel--12-aB3dE9", 0},         {"quarnel- 12-aB3dE9", 0}, {"quarnel-12 -aB3dE9", 0},
+        {"quarnel-2147483648-aB3dE9", 0},  {"quarnel-12-aB3dE", 0},   {"quarnel-12", 0},
         {"Quarnel-12-aB3dE9", 0},
     };
     for (const auto& c : cases)
@@ -309,7 +301,6 @@ TEST(StalePrivateFolders, EveryPlaceAnExtractionMayUseIsCleared)
         EXPECT_TRUE(Entries(place).empty()) << place;
 }
 
-
 // The program whose folder must survive runs in a PID namespace of its own, as in a container or
 // a sandbox: from here its process id names nobody (it is made to be one that just ended here),
 // and only its lock shows that it is alive.
@@ -324,8 +315,8 @@ TEST(StalePrivateFolders, FolderOfAProgramInAnotherPidNamespaceSurvivesUntilItEn
     // Inside the new namespace the shell is process 1; the program is the next process it starts,
     // so it gets the id after the one written here.
     const std::string script = "echo $(( $1 - 1 )) > /proc/sys/kernel/ns_last_pid; \"$0\" & wait";
-    std::vector<std::string> argv{"unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
-                                  "sh", "-c", script, QUARNEL_PROGRAM, std::to_string(inside)};
+    std::vector<std::string> argv{"unshare", "--pid", "--fork", "--mount-proc",  "--kill-child",
+                                  "sh",      "-c",    script,   QUARNEL_PROGRAM, std::to_string(inside)};
     std::vector<std::string> environment{"TMPDIR=" + temporary.Path()};
     for (char** variable = environ; *variable != nullptr; ++variable) {
         if (std::string(*variable).rfind("TMPDIR=", 0) != 0)

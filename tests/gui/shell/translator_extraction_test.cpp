@@ -141,8 +141,7 @@ TEST_F(MainWindowTest, LaterExtractionsReplaceTheFirstOrDoNothing)
     const std::vector<std::string> second = Entries(m_scratch.Path());
     ASSERT_EQ(second.size(), 1u) << "the first private folder was left behind";
     EXPECT_NE(second, first);
-    EXPECT_EQ(ReadBytes(TranslatorPath().GetFullPath().utf8_string()),
-              ReadBytes(QUARNEL_EMBEDDED_PETRAN));
+    EXPECT_EQ(ReadBytes(TranslatorPath().GetFullPath().utf8_string()), ReadBytes(QUARNEL_EMBEDDED_PETRAN));
 }
 
 TEST_F(MainWindowTest, CloseRemovesTheTranslatorAndItsFolder)
@@ -249,12 +248,10 @@ TEST_F(MainWindowTest, TemporaryFolderThatCannotRunProgramsFallsBackToAPerUserFo
         std::string expectedParent;
     } cases[] = {
         {"XDG_RUNTIME_DIR", runtime, std::nullopt, home, runtime},
-        {"XDG_CACHE_HOME, made when missing", std::nullopt, m_scratch / "cache", home,
-         m_scratch / "cache/quarnel"},
-        {"~/.cache when XDG_RUNTIME_DIR is noexec too", noexecRuntime, std::nullopt, home,
-         home + "/.cache/quarnel"},
-        {"~/.cache when XDG_RUNTIME_DIR is writable by others and XDG_CACHE_HOME relative", shared,
-         "relative/cache", home, home + "/.cache/quarnel"},
+        {"XDG_CACHE_HOME, made when missing", std::nullopt, m_scratch / "cache", home, m_scratch / "cache/quarnel"},
+        {"~/.cache when XDG_RUNTIME_DIR is noexec too", noexecRuntime, std::nullopt, home, home + "/.cache/quarnel"},
+        {"~/.cache when XDG_RUNTIME_DIR is writable by others and XDG_CACHE_HOME relative", shared, "relative/cache",
+         home, home + "/.cache/quarnel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,9 +310,8 @@ TEST_F(MainWindowTest, NoFolderThatCanRunProgramsShowsTheBoxAndSaysWhyOnStandard
         Okno* frame = nullptr;
         testing::internal::CaptureStderr();
         wxTEST_DIALOG(frame = OpenWindow(), ExpectExtractionFailureBox());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "Unable to extract petran.exe\n" + temporary + kNoExecWords +
-                      "\nXDG_RUNTIME_DIR is not set\n" + c.cacheProblem + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to extract petran.exe\n" + temporary + kNoExecWords +
+                                                              "\nXDG_RUNTIME_DIR is not set\n" + c.cacheProblem + "\n");
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->IsShown());
         EXPECT_FALSE(TranslatorPath().IsOk());

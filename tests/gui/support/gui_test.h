@@ -32,7 +32,8 @@ void Click(wxWindow* button);
 class ExpectMessageBox : public wxExpectModalBase<wxMessageDialogBase, ExpectMessageBox> {
 public:
     ExpectMessageBox(wxString message, wxString caption, int id = wxID_OK)
-        : m_message(std::move(message)), m_caption(std::move(caption)), m_id(id) {}
+        : m_message(std::move(message)), m_caption(std::move(caption)), m_id(id)
+    {}
 
 protected:
     int OnInvoked(wxMessageDialogBase* dialog) const override
@@ -76,9 +77,9 @@ private:
 // in open mode) and answers with `id`. `inspect`, when given, sees the dialog first.
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
 public:
-    explicit ExpectFileDialog(wxString path, int id = wxID_OK,
-                              std::function<void(wxFileDialog*)> inspect = {})
-        : m_path(std::move(path)), m_id(id), m_inspect(std::move(inspect)) {}
+    explicit ExpectFileDialog(wxString path, int id = wxID_OK, std::function<void(wxFileDialog*)> inspect = {})
+        : m_path(std::move(path)), m_id(id), m_inspect(std::move(inspect))
+    {}
 
 protected:
     int OnInvoked(wxFileDialog* dialog) const override;

@@ -28,12 +28,10 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-void AssertToGtest(const wxString& file, int line, const wxString& func, const wxString& cond,
-                   const wxString& msg)
+void AssertToGtest(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
 {
     ADD_FAILURE_AT(file.utf8_string().c_str(), line)
-        << "wx assertion in " << func.utf8_string() << ": " << cond.utf8_string() << " "
-        << msg.utf8_string();
+        << "wx assertion in " << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
 }
 
 } // namespace
@@ -56,8 +54,14 @@ void PumpEvents(int ms)
     }
 }
 
-LetDialogsShow::LetDialogsShow() { ++dialogsAllowedToShow; }
-LetDialogsShow::~LetDialogsShow() { --dialogsAllowedToShow; }
+LetDialogsShow::LetDialogsShow()
+{
+    ++dialogsAllowedToShow;
+}
+LetDialogsShow::~LetDialogsShow()
+{
+    --dialogsAllowedToShow;
+}
 
 void Click(wxWindow* button)
 {

@@ -24,8 +24,8 @@ std::vector<unsigned long> CardinalProperty(Window window, const char* name, Ato
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type,
-                           &actualType, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actualType,
+                           &format, &count, &after, &data) == Success &&
         data != nullptr) {
         if (format == 32) {
             const auto* items = reinterpret_cast<const unsigned long*>(data);

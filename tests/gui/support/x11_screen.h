@@ -14,9 +14,9 @@ namespace screen {
 
 struct ShownWindow {
     unsigned long id = 0;
-    wxRect client;      // the window's own area, in root coordinates
-    wxRect frame;       // with the window manager's decorations (_NET_FRAME_EXTENTS)
-    std::string title;  // WM_NAME
+    wxRect client;     // the window's own area, in root coordinates
+    wxRect frame;      // with the window manager's decorations (_NET_FRAME_EXTENTS)
+    std::string title; // WM_NAME
     bool viewable = false;
 };
 
