@@ -1,7 +1,7 @@
 // Command-line path: arguments made of option names, values and raw text, parsed and carried out
 // on a small valid image held in memory (the same steps as a run, without the file). Only usage
 // errors and the library's own errors are expected; a crash or any other exception is a finding.
-#include "../tests/e32/fixture.h"
+#include "support/image_fixture.h"
 #include "e32/error.h"
 #include "e32/operations.h"
 #include "petran/command_line.h"
@@ -114,7 +114,7 @@ std::vector<std::string> arguments(std::span<const std::uint8_t> data)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::vector<std::uint8_t> image = e32::test::Fixture().bytes();
+    static const std::vector<std::uint8_t> image = quarnel::test::Fixture().bytes();
     const std::vector<std::string> args = arguments({data, size});
     const std::vector<std::string_view> views(args.begin(), args.end());
     petran::Command command;
