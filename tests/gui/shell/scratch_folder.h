@@ -1,6 +1,8 @@
 #pragma once
 // Small file-system helpers for the shell's tests: a folder of the test's own, removed with
 // everything in it, and ways to look into folders and files.
+#include "support/files.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -8,18 +10,15 @@
 #include <utility>
 #include <vector>
 
+// The shared scratch folder, with the path as the string the toolkit's calls take.
 class ScratchFolder {
 public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + '/' + name; }
 
 private:
-    std::string m_path;
+    quarnel::test::ScratchFolder m_folder;
+    std::string m_path = m_folder.path().string();
 };
 
 // The names in `folder` (without "." and ".."), sorted; empty if it can't be read.
