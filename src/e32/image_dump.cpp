@@ -86,34 +86,45 @@ std::string timeStampText(std::uint64_t microseconds)
     return text;
 }
 
+struct NamedFlag {
+    std::uint32_t bit;
+    const char* name;
+};
+
+// The names of the single-bit flags that are set in `value`, in the order of `table`.
+template <std::size_t N>
+void appendSetFlags(std::string& text, std::uint32_t value, const std::array<NamedFlag, N>& table)
+{
+    for (const NamedFlag& flag : table)
+        if (value & flag.bit)
+            text += std::string(", ") + flag.name;
+}
+
 std::string flagsText(std::uint32_t value)
 {
+    static constexpr std::array<NamedFlag, 2> kLoaderFlags = {{
+        {flags::kNoCallEntryPoint, "entry-point flag (0x2)"},
+        {flags::kFixedAddressExe, "fixed address"},
+    }};
+    static constexpr std::array<NamedFlag, 7> kPagingAndBuildFlags = {{
+        {flags::kCodeUnpaged, "code unpaged"},
+        {flags::kCodePaged, "code paged"},
+        {flags::kNamedSymbolExports, "named-symbol exports"},
+        {flags::kDebuggable, "debuggable"},
+        {flags::kDataUnpaged, "data unpaged"},
+        {flags::kDataPaged, "data paged"},
+        {flags::kSmpSafe, "SMP safe"},
+    }};
     std::string text = hex32(value) + ":";
     text += (value & flags::kDll) ? " DLL" : " EXE";
-    if (value & flags::kNoCallEntryPoint)
-        text += ", entry-point flag (0x2)";
-    if (value & flags::kFixedAddressExe)
-        text += ", fixed address";
+    appendSetFlags(text, value, kLoaderFlags);
     const std::uint32_t abi = value & flags::kAbiMask;
     text += abi == 0 ? ", ABI GCC98r2" : abi == flags::kAbiEabi ? ", ABI EABI" : ", ABI " + hex(abi >> 3);
     const std::uint32_t entryType = value & flags::kEntryPointTypeMask;
     text += entryType == 0                            ? ", EKA1 entry"
             : entryType == flags::kEntryPointTypeEka2 ? ", EKA2 entry"
                                                       : ", entry type " + hex(entryType >> 5);
-    if (value & flags::kCodeUnpaged)
-        text += ", code unpaged";
-    if (value & flags::kCodePaged)
-        text += ", code paged";
-    if (value & flags::kNamedSymbolExports)
-        text += ", named-symbol exports";
-    if (value & flags::kDebuggable)
-        text += ", debuggable";
-    if (value & flags::kDataUnpaged)
-        text += ", data unpaged";
-    if (value & flags::kDataPaged)
-        text += ", data paged";
-    if (value & flags::kSmpSafe)
-        text += ", SMP safe";
+    appendSetFlags(text, value, kPagingAndBuildFlags);
     static const std::array<const char*, 4> kFloatingPoint = {"", ", VFPv2", ", VFPv3", ", VFPv3-D16"};
     const std::uint32_t fp = (value & flags::kFloatingPointMask) >> flags::kFloatingPointShift;
     text += fp < kFloatingPoint.size() ? kFloatingPoint[fp] : ", floating point " + std::to_string(fp);
