@@ -29,7 +29,7 @@ wx_flags=(
   --with-libpng=sys --with-zlib=sys --without-libjpeg --without-libtiff --without-expat
   --without-liblzma --without-opengl --disable-webview --disable-mediactrl --disable-xrc
   --disable-aui --disable-ribbon --disable-propgrid --disable-richtext --disable-stc
-  --disable-html --disable-webrequest --disable-sockets --disable-xml
+  --disable-html --disable-webrequest --disable-sockets
 )
 
 # Raise this when the way the libraries are built changes in a way the flags above do not show.
