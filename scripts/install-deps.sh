@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project builds, tests and runs with.
 # Safe to run again: it only asks apt for what is missing.
+#   install-deps.sh             what the Linux build, its tests and the packaging need
+#   install-deps.sh --windows   that, and the MinGW-w64 cross compilers, Wine and the tools that
+#                               fetch and build the Windows libraries
 set -euo pipefail
 
 packages=(
@@ -21,6 +24,12 @@ packages=(
   # the Debian package, its checks and its install test
   debhelper lintian desktop-file-utils appstream debootstrap
 )
+if [[ ${1:-} == --windows ]]; then
+  packages+=(
+    mingw-w64 gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    wine wine64 googletest dpkg-dev
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,15 +3,16 @@
 #   0. shellcheck on the scripts, and a look for the real images the corpus suites use;
 #   1. the normal build (gcc, warnings as errors), all tests (GUI tests on a virtual X display);
 #   2. the same tests built with clang, AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. a short run of every fuzzer, seeded with the real images;
-#   4. the Debian package: built and checked, then installed into a clean Debian root.
+#   3. the Windows build (MinGW-w64, static wxMSW) and all its tests under Wine, and its zip;
+#   4. a short run of every fuzzer, seeded with the real images;
+#   5. the Debian package: built and checked, then installed into a clean Debian root.
 # The last line counts what happened: passed, failed and skipped tests, a skip never counted as
 # passed. The real images come from QUARNEL_CORPUS_DIR, by default ../shared/e32-corpus beside
 # the project. Without them only the corpus suites skip; under CI (CI=true) that is a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --windows
 
 jobs=$(nproc)
 logs=$(mktemp -d)
@@ -23,7 +24,7 @@ if command -v ccache >/dev/null; then
 fi
 
 echo "== shellcheck"
-shellcheck scripts/*.sh .ci/run
+shellcheck scripts/*.sh .ci/run tests/windows/*.sh
 
 echo "== real images"
 corpus=${QUARNEL_CORPUS_DIR:-$root/../shared/e32-corpus}
@@ -73,6 +74,11 @@ export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 run_ctest build-clang-asan clang-asan
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
+echo "== Windows build (MinGW-w64) and its tests under Wine"
+# The Windows libraries are built once and kept outside the clone (scripts/windows-deps.sh).
+windows_status=0
+QUARNEL_JUNIT=$logs/windows.xml bash scripts/build-windows.sh --test || windows_status=$?
+
 echo "== fuzzers, short runs"
 fuzz_status=0
 bash scripts/fuzz.sh 20 || fuzz_status=$?
@@ -96,7 +102,8 @@ for report in "$logs"/*.xml; do
   skipped=$((skipped + skip))
   failed=$((failed + cases - ok - skip))
 done
+((windows_status == 0)) || echo "test: the Windows build or its tests failed (status $windows_status)"
 ((fuzz_status == 0)) || echo "test: the fuzzers failed (status $fuzz_status)"
 ((package_status == 0)) || echo "test: the Debian package step failed (status $package_status)"
 echo "ctest: $passed passed, $failed failed, $skipped skipped"
-((failures == 0 && failed == 0 && fuzz_status == 0 && package_status == 0))
+((failures == 0 && failed == 0 && windows_status == 0 && fuzz_status == 0 && package_status == 0))
