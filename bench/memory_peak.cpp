@@ -101,12 +101,16 @@ int main(int argc, char** argv)
                                                                  {Compression::BytePair, "40mib-bytepair"}};
     for (const auto& [form, name] : large)
         inputs.push_back(work / name);
+    // Mostly code: the most that -dump prints for a body of this size.
+    const fs::path largeCode = work / "40mib-code-none";
+    inputs.push_back(largeCode);
     // A bomb: it declares the largest body the loader accepts and must be refused at once.
     const fs::path bomb = work / "bomb-declares-256mib";
     inputs.push_back(bomb);
     if (const pid_t maker = ::fork(); maker == 0) {
         for (const auto& [form, name] : large)
             writeFile(work / name, e32::test::largeImage(kLarge, Filler::LowEntropy, form));
+        writeFile(largeCode, e32::test::largeCodeImage(kLarge, Filler::LowEntropy));
         writeFile(bomb, e32::test::declaringImage(268435299, Compression::Deflate));
         ::_exit(0);
     } else {
@@ -138,10 +142,10 @@ int main(int argc, char** argv)
                 command.push_back((work / "out").string());
             const Peak peak = runPetran(command);
             const double peakMiB = static_cast<double>(peak.kib) / 1024.0;
-            // A refused bomb may take no more than the fixed part of the bound; -dump reports it as
-            // not valid (1), the others as not handled (3).
+            // A refused bomb may take no more than the fixed part of the bound; every operation
+            // reports it as not handled (3).
             const bool isBomb = input == bomb;
-            const int expected = !isBomb ? 0 : name == "-dump" ? 1 : 3;
+            const int expected = isBomb ? 3 : 0;
             const double bound = isBomb ? 16 : 3 * body / kMiB + 16;
             const bool fails = peak.status != expected || peakMiB > bound;
             over = over || fails;

@@ -15,22 +15,51 @@
 
 namespace e32::test {
 
+namespace {
+
+// `count` bytes of filler put into the body at `at`.
+void insertFiller(std::vector<std::uint8_t>& body, std::size_t at, std::size_t count, Filler filler)
+{
+    std::vector<std::uint8_t> bytes(count, 0);
+    if (filler == Filler::LowEntropy) {
+        std::uint32_t state = 2463534242u;
+        for (std::uint8_t& byte : bytes) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = static_cast<std::uint8_t>(state & 0x1F);
+        }
+    }
+    body.insert(body.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+}
+
+} // namespace
+
 std::vector<std::uint8_t> largeImage(std::size_t bodySize, Filler filler)
 {
     Fixture fixture;
     const std::size_t own = fixture.body.size();
     if (bodySize > own) {
-        fixture.body.resize(bodySize, 0);
-        if (filler == Filler::LowEntropy) {
-            std::uint32_t state = 2463534242u;
-            for (std::size_t i = own; i < bodySize; ++i) {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                fixture.body[i] = static_cast<std::uint8_t>(state & 0x1F);
-            }
-        }
+        insertFiller(fixture.body, own, bodySize - own, filler);
         fixture.header.uncompressedSize = static_cast<std::uint32_t>(fixture.body.size());
+    }
+    return fixture.bytes();
+}
+
+std::vector<std::uint8_t> largeCodeImage(std::size_t bodySize, Filler filler)
+{
+    Fixture fixture;
+    const std::size_t own = fixture.body.size();
+    if (bodySize > own) {
+        // The filler goes at the end of the code; the sections after it move along.
+        const auto extra = static_cast<std::uint32_t>((bodySize - own + 3) / 4 * 4);
+        insertFiller(fixture.body, Fixture::kCodeSize, extra, filler);
+        ImageHeader& h = fixture.header;
+        h.codeSize += static_cast<std::int32_t>(extra);
+        h.textSize += static_cast<std::int32_t>(extra);
+        for (std::uint32_t* offset : {&h.dataOffset, &h.importOffset, &h.codeRelocOffset, &h.dataRelocOffset})
+            *offset += extra;
+        h.uncompressedSize = static_cast<std::uint32_t>(fixture.body.size());
     }
     return fixture.bytes();
 }

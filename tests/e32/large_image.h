@@ -17,6 +17,10 @@ enum class Filler {
 // An uncompressed image whose body is `bodySize` bytes (at least the fixture's own body).
 std::vector<std::uint8_t> largeImage(std::size_t bodySize, Filler filler);
 
+// An uncompressed image whose body is `bodySize` bytes (rounded up to a word) with the filler in
+// the code: what makes -dump print the most.
+std::vector<std::uint8_t> largeCodeImage(std::size_t bodySize, Filler filler);
+
 // largeImage in `form`, made by the library's own encoders.
 std::vector<std::uint8_t> largeImage(std::size_t bodySize, Filler filler, Compression form);
 
