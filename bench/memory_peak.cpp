@@ -2,7 +2,7 @@
 // peak RSS <= 3 x uncompressed body + 16 MiB. Each operation runs as its own process (the peak of
 // a process is what a user's machine sees), writing to a separate output so the input stays.
 //   memory_peak [CORPUS_DIR]     exit status 1 when any operation is over the bound or fails
-// A bomb that declares a 256 MiB body is measured too: it must be refused within 16 MiB.
+// Bombs that declare a 256 MiB body are measured too: they must be refused within 16 MiB.
 #include "large_image.h"
 
 #include "e32/byte_io.h"
@@ -101,13 +101,21 @@ int main(int argc, char** argv)
                                                                  {Compression::BytePair, "40mib-bytepair"}};
     for (const auto& [form, name] : large)
         inputs.push_back(work / name);
-    // A bomb: it declares the largest body the loader accepts and must be refused at once.
+    // Mostly code: the most that -dump prints for a body of this size.
+    const fs::path largeCode = work / "40mib-code-none";
+    inputs.push_back(largeCode);
+    // Bombs: they declare the largest body the loader accepts and must be refused at once, the
+    // one whose stream really holds it too.
     const fs::path bomb = work / "bomb-declares-256mib";
+    const fs::path realBomb = work / "bomb-deflate-real-256mib";
     inputs.push_back(bomb);
+    inputs.push_back(realBomb);
     if (const pid_t maker = ::fork(); maker == 0) {
         for (const auto& [form, name] : large)
             writeFile(work / name, e32::test::largeImage(kLarge, Filler::LowEntropy, form));
+        writeFile(largeCode, e32::test::largeCodeImage(kLarge, Filler::LowEntropy));
         writeFile(bomb, e32::test::declaringImage(268435299, Compression::Deflate));
+        writeFile(realBomb, e32::test::deflateBomb(268435299));
         ::_exit(0);
     } else {
         int status = 0;
@@ -138,10 +146,10 @@ int main(int argc, char** argv)
                 command.push_back((work / "out").string());
             const Peak peak = runPetran(command);
             const double peakMiB = static_cast<double>(peak.kib) / 1024.0;
-            // A refused bomb may take no more than the fixed part of the bound; -dump reports it as
-            // not valid (1), the others as not handled (3).
-            const bool isBomb = input == bomb;
-            const int expected = !isBomb ? 0 : name == "-dump" ? 1 : 3;
+            // A refused bomb may take no more than the fixed part of the bound; every operation
+            // reports it as not handled (3).
+            const bool isBomb = input == bomb || input == realBomb;
+            const int expected = isBomb ? 3 : 0;
             const double bound = isBomb ? 16 : 3 * body / kMiB + 16;
             const bool fails = peak.status != expected || peakMiB > bound;
             over = over || fails;

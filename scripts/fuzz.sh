@@ -2,20 +2,29 @@
 # Builds the libFuzzer targets with clang and runs each one for SECONDS (default 60), seeded with
 # the real images in QUARNEL_CORPUS_DIR (by default ../shared/e32-corpus beside the project).
 # Without them the fuzzers start from nothing, which under CI (CI=true) is a failure.
-# Extra arguments go to every fuzzer, e.g. -runs=10000000.
+# Extra arguments go to every fuzzer, e.g. -runs=10000000 -max_len=65536.
 #   scripts/fuzz.sh [SECONDS] [libFuzzer options...]
+# QUARNEL_FUZZ_TARGETS="fuzz_image ..." runs only those targets. QUARNEL_FUZZ_SANITIZERS=undefined
+# builds without AddressSanitizer (in build-fuzz-undefined/), several times faster for long runs;
+# the default build has both. New inputs go to build-fuzz/corpus/NAME whichever build runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 
+sanitizers=${QUARNEL_FUZZ_SANITIZERS:-address,undefined}
+build="build-fuzz"
+[[ $sanitizers == address,undefined ]] || build="build-fuzz-${sanitizers//,/-}"
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-  -DCMAKE_CXX_COMPILER=clang++ -DQUARNEL_FUZZ=ON -DQUARNEL_GUI=OFF -DQUARNEL_TESTS=OFF
-cmake --build build-fuzz -j "$(nproc)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+  -DCMAKE_CXX_COMPILER=clang++ -DQUARNEL_FUZZ=ON -DQUARNEL_FUZZ_SANITIZERS="$sanitizers" \
+  -DQUARNEL_GUI=OFF -DQUARNEL_TESTS=OFF
+cmake --build "$build" -j "$(nproc)"
+# Undefined behaviour is a finding, not a line in the log.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 seeds=()
 corpus=${QUARNEL_CORPUS_DIR:-../shared/e32-corpus}
@@ -29,19 +38,27 @@ else
 fi
 
 ran=0
-for fuzzer in build-fuzz/bin/fuzz_*; do
+for fuzzer in "$build"/bin/fuzz_*; do
   [[ -x $fuzzer ]] || continue
   name=$(basename "$fuzzer")
+  if [[ -n ${QUARNEL_FUZZ_TARGETS:-} && " $QUARNEL_FUZZ_TARGETS " != *" $name "* ]]; then
+    continue
+  fi
   work=build-fuzz/corpus/$name
   mkdir -p "$work"
   # A target's own seeds (fuzz/corpus/NAME, kept small and minimised) come first.
   own=fuzz/corpus/$name
   [[ -d $own ]] || own=
-  # The whole-file target gets decompression bombs among its seeds; bounded memory keeps it far
-  # below this limit, and any single buffer over 128 MiB means the body size limit was lost.
+  # The whole-file target gets decompression bombs among its seeds. A legitimate 64 MiB body
+  # peaks at about 420 MiB with AddressSanitizer and 220 MiB without; bomb-deflate-real-256mib,
+  # decoded because the body size limit was lost, at 900 and 600 MiB. The limits lie between, and
+  # with AddressSanitizer any single buffer over 128 MiB is caught at once as well.
   limits=(-rss_limit_mb=2048)
-  [[ $name == fuzz_image ]] && limits=(-rss_limit_mb=512 -malloc_limit_mb=128)
-  echo "== $name for ${seconds}s"
+  if [[ $name == fuzz_image ]]; then
+    limits=(-rss_limit_mb=400)
+    [[ $sanitizers == *address* ]] && limits=(-rss_limit_mb=640 -malloc_limit_mb=128)
+  fi
+  echo "== $name for ${seconds}s ($sanitizers)"
   status=0
   "$fuzzer" -max_total_time="$seconds" -timeout=10 "${limits[@]}" -print_final_stats=1 \
     -artifact_prefix=build-fuzz/ "$@" "$work" ${own:+"$own"} "${seeds[@]}" > "build-fuzz/$name.log" 2>&1 || status=$?

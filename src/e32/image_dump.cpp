@@ -1,4 +1,5 @@
-// dumpImage: the header in readable form and the verdict of the full validation.
+// dumpImage: the header in readable form and the verdict of the full validation, written as it is
+// made (a hex dump is about five times the size of the bytes it shows).
 #include "e32/operations.h"
 
 #include "e32/byte_io.h"
@@ -15,7 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ostream>
 #include <sstream>
+#include <string_view>
 
 namespace e32 {
 namespace {
@@ -24,9 +27,12 @@ namespace L = layout;
 
 class FieldWriter {
 public:
+    explicit FieldWriter(std::ostream& out) : out_(out) {}
     void line(const std::string& label, const std::string& value) { out_ << "  " << pad(label) << value << '\n'; }
     void heading(const std::string& text) { out_ << text << '\n'; }
-    std::string text() const { return out_.str(); }
+    void write(std::string_view text) { out_.write(text.data(), static_cast<std::streamsize>(text.size())); }
+    // False once the output has failed: long parts stop early, and the caller sees the failure.
+    bool good() const { return static_cast<bool>(out_); }
 
 private:
     static std::string pad(std::string label)
@@ -36,7 +42,7 @@ private:
             label.resize(26, ' ');
         return label + ' ';
     }
-    std::ostringstream out_;
+    std::ostream& out_;
 };
 
 std::string signedAndHex(std::int32_t value)
@@ -221,25 +227,28 @@ void writeSecurity(FieldWriter& w, const ImageHeader& h)
 }
 
 // Sixteen bytes a line: the offset from the start of the part, the bytes, and the printable ones.
+// Made by hand in one buffer: a large code part has millions of lines.
 void writeHex(FieldWriter& w, const std::string& title, std::span<const std::uint8_t> bytes)
 {
     w.heading(title + " (" + std::to_string(bytes.size()) + " bytes):");
-    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::array<char, 128> line{};
+    for (std::size_t at = 0; at < bytes.size() && w.good(); at += 16) {
         const auto row = bytes.subspan(at, std::min<std::size_t>(16, bytes.size() - at));
-        char text[24];
-        std::snprintf(text, sizeof text, "%08zX ", at);
-        std::string line = std::string("  ") + text;
-        std::string printable;
+        char* end = line.data() + std::snprintf(line.data(), 24, "  %08zX ", at);
         for (std::size_t i = 0; i < 16; ++i) {
-            if (i < row.size()) {
-                std::snprintf(text, sizeof text, " %02X", row[i]);
-                line += text;
-                printable += row[i] >= 0x20 && row[i] < 0x7F ? static_cast<char>(row[i]) : '.';
-            } else {
-                line += "   ";
-            }
+            *end++ = ' ';
+            *end++ = i < row.size() ? kDigits[row[i] >> 4] : ' ';
+            *end++ = i < row.size() ? kDigits[row[i] & 0xF] : ' ';
         }
-        w.heading(line + "  |" + printable + "|");
+        *end++ = ' ';
+        *end++ = ' ';
+        *end++ = '|';
+        for (const std::uint8_t byte : row)
+            *end++ = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+        *end++ = '|';
+        *end++ = '\n';
+        w.write(std::string_view(line.data(), static_cast<std::size_t>(end - line.data())));
     }
 }
 
@@ -270,9 +279,11 @@ void writeImports(FieldWriter& w, const Image& image)
     for (std::int32_t dll = 0; dll < h.dllRefTableCount; ++dll) {
         const std::size_t nameAt = section + readU32(image.body, block);
         const auto count = static_cast<std::size_t>(readI32(image.body, block + 4));
-        const auto nameEnd = std::find(image.body.begin() + static_cast<std::ptrdiff_t>(nameAt), image.body.end(), 0);
-        const std::string name(image.body.begin() + static_cast<std::ptrdiff_t>(nameAt), nameEnd);
-        std::string ordinals;
+        const auto* nameStart = reinterpret_cast<const char*>(image.body.data() + nameAt);
+        const auto* bodyEnd = reinterpret_cast<const char*>(image.body.data() + image.body.size());
+        w.write("  ");
+        w.write(std::string_view(nameStart, std::find(nameStart, bodyEnd, '\0')));
+        w.write(" (" + std::to_string(count) + "):");
         for (std::size_t i = 0; i < count; ++i) {
             std::uint32_t ordinal = 0;
             if (format == ImportFormat::ElfDerived) // the listed code word holds ordinal | addend << 16
@@ -281,11 +292,11 @@ void writeImports(FieldWriter& w, const Image& image)
                 ordinal = readU32(image.body, block + 8 + 4 * i);
             else
                 ordinal = readU32(image.body, addressTable + 4 * i);
-            ordinals += (i == 0 ? "" : " ") + std::to_string(ordinal);
+            w.write(" " + std::to_string(ordinal));
         }
+        w.write("\n");
         if (format == ImportFormat::Pe2)
             addressTable += 4 * count;
-        w.heading("  " + name + " (" + std::to_string(count) + "):" + (ordinals.empty() ? "" : " " + ordinals));
         block += 8 + (format == ImportFormat::Pe2 ? 0 : 4 * count);
     }
 }
@@ -308,9 +319,9 @@ void writeBodySections(FieldWriter& w, const Image& image, const DumpSections& s
 
 } // namespace
 
-Dump dumpImage(std::span<const std::uint8_t> file, const DumpSections& sections)
+DumpResult dumpImage(std::span<const std::uint8_t> file, std::ostream& out, const DumpSections& sections)
 {
-    FieldWriter w;
+    FieldWriter w(out);
     const bool looksLikeV = file.size() >= L::kMinHeaderSize && file.size() <= kMaxImageFileSize &&
                             readU32(file, L::kSignature) == L::kSignatureEpoc &&
                             headerFormatOf(readU32(file, L::kFlags)) == kHeaderFormatV;
@@ -329,19 +340,27 @@ Dump dumpImage(std::span<const std::uint8_t> file, const DumpSections& sections)
     if (sections.security && looksLikeV)
         writeSecurity(w, parseHeaderFields(file));
 
-    Dump dump;
-    std::string verdict;
+    DumpResult result;
     try {
         const Image image = readImage(file);
-        dump.valid = true;
+        result.valid = true;
         writeBodySections(w, image, sections);
-        verdict = "Verdict: valid image.\n";
+        w.heading("Verdict: valid image.");
         for (const std::string& warning : image.warnings)
-            verdict += "Warning: " + warning + "\n";
+            w.heading("Warning: " + warning);
     } catch (const Error& error) {
-        verdict = std::string("Verdict: not valid: ") + error.what() + "\n";
+        result.unsupported = dynamic_cast<const UnsupportedError*>(&error) != nullptr;
+        w.heading(std::string("Verdict: not valid: ") + error.what());
     }
-    dump.text = w.text() + verdict;
+    return result;
+}
+
+Dump dumpImage(std::span<const std::uint8_t> file, const DumpSections& sections)
+{
+    std::ostringstream text;
+    Dump dump;
+    static_cast<DumpResult&>(dump) = dumpImage(file, text, sections);
+    dump.text = std::move(text).str();
     return dump;
 }
 

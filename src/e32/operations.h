@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,12 +55,22 @@ struct DumpSections {
     bool imports = false;  // i: the DLLs imported from and the ordinals
 };
 
-// The asked sections in readable form, then the verdict of the full validation. Never throws for a
-// bad image: the problem is part of the text and `valid` is false. Sections that need the body are
-// printed only for a valid image.
-struct Dump {
-    std::string text;
+// What the full validation found. `unsupported`: not valid because the image is of a kind this tool
+// does not handle (see UnsupportedError), such as one that declares a body above the size limit.
+struct DumpResult {
     bool valid = false;
+    bool unsupported = false;
+};
+
+// Writes the asked sections in readable form to `out` as they are made, then the verdict of the
+// full validation, so a large image never has its whole text in memory. Never throws for a bad
+// image: the problem is part of the text. Sections that need the body are printed only for a
+// valid image.
+DumpResult dumpImage(std::span<const std::uint8_t> file, std::ostream& out, const DumpSections& sections = {});
+
+// The same text in a string, for small images and tests.
+struct Dump : DumpResult {
+    std::string text;
 };
 Dump dumpImage(std::span<const std::uint8_t> file, const DumpSections& sections = {});
 

@@ -55,11 +55,8 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
 
     if (command.action == Action::Dump) {
         const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize);
-        const e32::Dump dump = e32::dumpImage(image, command.dumpSections);
-        out << dump.text;
-        if (!dump.text.empty() && dump.text.back() != '\n')
-            out << '\n';
-        return dump.valid ? kSuccess : kInvalidImage;
+        const e32::DumpResult dump = e32::dumpImage(image, out, command.dumpSections);
+        return dump.valid ? kSuccess : dump.unsupported ? kUnsupportedImage : kInvalidImage;
     }
 
     // Refuse a file that may not be replaced before doing any work on it, and wait for any other
@@ -89,7 +86,7 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
     for (const std::string& note : replaceFile(target, result.file, kFileError))
         warn(err, command.input, note);
     if (command.verbose)
-        out << e32::dumpImage(result.file).text;
+        e32::dumpImage(result.file, out);
     return kSuccess;
 }
 

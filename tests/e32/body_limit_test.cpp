@@ -28,5 +28,19 @@ TEST(BodyLimit, OneByteOverIsRefusedUpFrontAndTheLimitItselfIsDecoded)
     }
 }
 
+// A stream that really decodes to a quarter of a gigabyte costs no more to refuse than one that only
+// declares it; the same kind of stream within the limit decodes to a valid image.
+TEST(BodyLimit, ARealDeflateBombIsRefusedBeforeDecoding)
+{
+    try {
+        readImage(test::deflateBomb(268435299));
+        ADD_FAILURE() << "accepted";
+    } catch (const UnsupportedError& error) {
+        EXPECT_NE(std::string(error.what()).find("too large for this tool"), std::string::npos) << error.what();
+    }
+    const Image small = readImage(test::deflateBomb(1u << 20));
+    EXPECT_GT(small.body.size(), (1u << 20) - 258);
+}
+
 } // namespace
 } // namespace e32

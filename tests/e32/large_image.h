@@ -17,8 +17,17 @@ enum class Filler {
 // An uncompressed image whose body is `bodySize` bytes (at least the fixture's own body).
 std::vector<std::uint8_t> largeImage(std::size_t bodySize, Filler filler);
 
+// An uncompressed image whose body is `bodySize` bytes (rounded up to a word) with the filler in
+// the code: what makes -dump print the most.
+std::vector<std::uint8_t> largeCodeImage(std::size_t bodySize, Filler filler);
+
 // largeImage in `form`, made by the library's own encoders.
 std::vector<std::uint8_t> largeImage(std::size_t bodySize, Filler filler, Compression form);
+
+// A deflate image whose stream really decodes to about `bodySize` bytes (rounded down to the
+// fixture's body and whole 258-byte runs of zeros after it), at nearly the format's highest ratio:
+// 7 bits for each run, so 256 MiB fit in under a megabyte (the encoder, like the SDK's, needs 32).
+std::vector<std::uint8_t> deflateBomb(std::uint32_t bodySize);
 
 // A compressed image whose header declares `declaredBodySize` bytes while its stream is that of
 // the fixture: what a decompression bomb looks like up to the point where decoding would start.

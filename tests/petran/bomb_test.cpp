@@ -53,14 +53,19 @@ TEST(DeclaredBodyOverTheLimit, IsRefusedUpFront)
     }
 }
 
-TEST(DeclaredBodyOverTheLimit, DumpShowsTheRefusal)
+TEST(DeclaredBodyOverTheLimit, DumpShowsTheRefusalWithItsStatus)
 {
-    ScratchFolder folder;
-    const fs::path file = folder / "bomb.dll";
-    writeBytes(file, e32::test::declaringImage(268435299, Compression::Deflate));
-    const ProcessResult result = runProcess(PETRAN_EXECUTABLE, {"-dump", file.string()});
-    EXPECT_NE(result.status, 0);
-    EXPECT_NE(result.out.find("too large for this tool"), std::string::npos) << result.out;
+    for (const Compression form : {Compression::Deflate, Compression::BytePair}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        ScratchFolder folder;
+        const fs::path file = folder / "bomb.dll";
+        writeBytes(file, e32::test::declaringImage(268435299, form));
+        const ProcessResult result = runProcess(PETRAN_EXECUTABLE, {"-dump", file.string()});
+        EXPECT_EQ(result.status, kUnsupportedImage) << result.out << result.err;
+        EXPECT_NE(result.out.find("Verdict: not valid: The image is too large for this tool"), std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find("Uncompressed body:         268435299"), std::string::npos) << result.out;
+    }
 }
 
 } // namespace

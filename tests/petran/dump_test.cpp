@@ -1,5 +1,6 @@
 // -dump with the SDK's section letters: how the letters are told from a file name, and what each
-// section prints, against small golden files (tests/petran/golden/IMAGE.LETTER.txt). Run with
+// section prints, against small golden files (tests/petran/golden/IMAGE.LETTER.txt), and the whole
+// output of "petran -dump FILE" as petran writes it (IMAGE.all.txt). Run with
 // QUARNEL_UPDATE_GOLDEN=1 to write the golden files again after a deliberate change.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "../e32/fixture.h"
 #include "e32/operations.h"
 #include "petran/command_line.h"
+#include "petran/run.h"
 #include "support/corpus.h"
 #include "test_support.h"
 
@@ -70,24 +72,41 @@ fs::path goldenDir()
     return fs::path(QUARNEL_GOLDEN_DIR);
 }
 
+void expectGolden(const std::string& name, const std::string& text)
+{
+    const fs::path golden = goldenDir() / name;
+    if (std::getenv("QUARNEL_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(golden, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << golden << " is missing; write it with QUARNEL_UPDATE_GOLDEN=1";
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(text, expected.str()) << golden;
+}
+
 void checkAgainstGolden(const std::string& key, std::span<const std::uint8_t> file)
 {
-    const bool update = std::getenv("QUARNEL_UPDATE_GOLDEN") != nullptr;
     for (char letter : std::string("hscdei")) {
         const Command command = parse({"-dump", std::string_view(&letter, 1), "x"});
         const e32::Dump dump = e32::dumpImage(file, command.dumpSections);
         EXPECT_TRUE(dump.valid) << key;
-        const fs::path golden = goldenDir() / (key + "." + letter + ".txt");
-        if (update) {
-            std::ofstream(golden, std::ios::binary) << dump.text;
-            continue;
-        }
-        std::ifstream in(golden, std::ios::binary);
-        ASSERT_TRUE(in) << golden << " is missing; write it with QUARNEL_UPDATE_GOLDEN=1";
-        std::ostringstream expected;
-        expected << in.rdbuf();
-        EXPECT_EQ(dump.text, expected.str()) << golden;
+        expectGolden(key + "." + letter + ".txt", dump.text);
     }
+}
+
+// Every section in one run of petran, written to its output as the dump goes.
+void checkWholeDumpAgainstGolden(const std::string& key, const std::vector<std::uint8_t>& file)
+{
+    ScratchFolder folder;
+    const std::string path = (folder / "image.dll").string();
+    writeBytes(path, file);
+    const std::vector<std::string_view> args{"-dump", path};
+    std::ostringstream out, err;
+    EXPECT_EQ(run(args, out, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    expectGolden(key + ".all.txt", out.str());
 }
 
 TEST(DumpGoldenTest, MadeUpExeInEachCompression)
@@ -96,6 +115,20 @@ TEST(DumpGoldenTest, MadeUpExeInEachCompression)
     checkAgainstGolden("fixture-exe-none", original);
     checkAgainstGolden("fixture-exe-deflate", e32::changeCompression(original, e32::Compression::Deflate).file);
     checkAgainstGolden("fixture-exe-bytepair", e32::changeCompression(original, e32::Compression::BytePair).file);
+}
+
+TEST(DumpGoldenTest, WholeDumpOfAMadeUpExe)
+{
+    checkWholeDumpAgainstGolden("fixture-exe-deflate",
+                                e32::changeCompression(e32::test::Fixture().bytes(), e32::Compression::Deflate).file);
+}
+
+TEST(DumpGoldenTest, WholeDumpOfARealDll)
+{
+    SKIP_OR_FAIL_WITHOUT_CORPUS();
+    const auto path = corpusFile("eka2l1/audiooutputrouting_general.dll");
+    ASSERT_TRUE(path) << "eka2l1/audiooutputrouting_general.dll is not in the corpus";
+    checkWholeDumpAgainstGolden("dll-deflate", readBytes(*path));
 }
 
 struct CorpusGolden {

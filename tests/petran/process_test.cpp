@@ -207,6 +207,11 @@ TEST_P(DamagedImageTest, IsRefusedAndLeftAsItWas)
         expectRefused(result, GetParam().status, file.string() + ": ", file, before);
         EXPECT_NE(result.err.find(GetParam().messagePart), std::string::npos) << describe(result);
     }
+    // -dump prints the reason as its verdict and ends with the same status.
+    const ProcessResult dump = petran({"-dump", file.string()});
+    EXPECT_EQ(dump.status, GetParam().status) << describe(dump);
+    EXPECT_NE(dump.out.find("Verdict: not valid: "), std::string::npos) << describe(dump);
+    EXPECT_NE(dump.out.find(GetParam().messagePart), std::string::npos) << describe(dump);
     expectNoLeftovers({"image.dll"});
 }
 
