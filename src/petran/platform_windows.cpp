@@ -690,6 +690,13 @@ bool NewFile::putInPlace(const Place& target, bool replacing)
         gReplaced = true;
     };
     const DWORD error = retryWhileBusy([&]() -> DWORD {
+        if (replacing) {
+            // Not while another program holds the old file so that it can't be deleted: a failed
+            // ReplaceFileW may leave work files of its own behind (Wine's does).
+            const Handle old(CreateFileW(to.c_str(), GENERIC_READ | DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (!old.valid())
+                return lastError();
+        }
         const StopLockHeld held;
         // ReplaceFileW keeps the old file's attributes and access list. A new name is only taken
         // while it is free: a file that appeared meanwhile is another program's, and stays.

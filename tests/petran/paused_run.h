@@ -4,6 +4,7 @@
 // stops it with SIGSTOP; paused_run_windows.cpp, where nothing can stop a process from outside,
 // lets it wait for a byte on its standard input.
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct StopRequest {
     int code; // the signal, or the console event
     const char* name;
 };
+inline void PrintTo(const StopRequest& request, std::ostream* os)
+{
+    *os << request.name;
+}
 std::vector<StopRequest> stopRequests();
 
 class PausedRun {
