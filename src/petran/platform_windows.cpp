@@ -68,7 +68,7 @@ std::string reasonFor(DWORD error)
     while (!text.empty() && (text.back() == '.' || std::isspace(static_cast<unsigned char>(text.back()))))
         text.pop_back();
     if (text.empty())
-        return "Windows error " + std::to_string(error);
+        return "Windows gave no reason (error " + std::to_string(error) + ")";
     return text + " (Windows error " + std::to_string(error) + ")";
 }
 
@@ -554,20 +554,23 @@ Locked lockFile(const Place& place, bool)
         throw FileError(petran::quoted(place.name) + " names a stream of another file (after the ':'), which petran "
                                                      "does not write");
     const std::wstring lockPath = nativePath(place.folder + "\\" + place.ownPrefix + "lock");
-    const ULONGLONG end = GetTickCount64() + kBusyMilliseconds;
+    ULONGLONG busyUntil = 0;
     for (;;) {
         HANDLE handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             // The last run has just let go of it, and it is being deleted.
             const DWORD error = lastError();
-            if (isBusy(error) && GetTickCount64() < end) {
+            if (busyUntil == 0)
+                busyUntil = GetTickCount64() + kBusyMilliseconds;
+            if (isBusy(error) && GetTickCount64() < busyUntil) {
                 Sleep(10);
                 continue;
             }
             throw FileError("cannot create a new file in the folder " + petran::quoted(place.folder) + " to replace " +
                             petran::quoted(place.name) + ": " + reasonFor(error));
         }
+        busyUntil = 0;
         TargetLock lock(valueOf(handle));
         OVERLAPPED start{};
         if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &start))
@@ -693,7 +696,8 @@ bool NewFile::putInPlace(const Place& target, bool replacing)
         if (replacing) {
             // Not while another program holds the old file so that it can't be deleted: a failed
             // ReplaceFileW may leave work files of its own behind (Wine's does).
-            const Handle old(CreateFileW(to.c_str(), GENERIC_READ | DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+            const Handle old(
+                CreateFileW(to.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
             if (!old.valid())
                 return lastError();
         }

@@ -39,7 +39,8 @@ public:
     void resume();
     // Ends the process at once, as kill -9 or the Task Manager do: petran gets no say.
     void kill();
-    // Asks it to stop as a user would. False, with the reason in `why`, when that can't be done here.
+    // Asks it to stop as a user would; it acts on it at once or on resuming. False, with the reason
+    // in `why`, when that can't be done here.
     bool requestStop(const StopRequest& request, std::string& why);
     // Waits for the end of the process.
     ProcessResult finish();

@@ -47,6 +47,21 @@ TEST(WideNames, ReachTheToolAndComeBackInItsMessages)
         << describe(refused);
 }
 
+TEST(StreamNames, AreNotWritten)
+{
+    // "image.dll:more" names a stream of image.dll on NTFS; a new file beside it would be a stream
+    // of its own name's first part.
+    ScratchFolder folder;
+    const fs::path path = folder / "image.dll";
+    writeBytes(path, Fixture().bytes());
+    const FileState before = snapshot(path);
+    const ProcessResult result = petran({"-nocompress", path.string() + ":more"});
+    EXPECT_EQ(result.status, kFileError) << describe(result);
+    EXPECT_EQ(snapshot(path).bytes, before.bytes);
+    EXPECT_EQ(snapshot(path).modified, before.modified);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"image.dll"});
+}
+
 TEST(HeldFile, IsWaitedForAWhile)
 {
     struct Case {
