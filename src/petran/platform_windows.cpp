@@ -213,22 +213,32 @@ DWORD retryWhileBusy(Attempt attempt)
     }
 }
 
-// Opens `path` with CreateFileW, retrying while another program holds it; throws the reason.
-HANDLE openPath(const std::wstring& path, DWORD access, DWORD flags)
+bool isMissing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Opens `path` with CreateFileW, retrying while another program holds it. Nothing when there is
+// no such file; any other failure throws its reason.
+std::optional<HANDLE> openIfThere(const std::wstring& path, DWORD access, DWORD flags)
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
     const DWORD error = retryWhileBusy([&] {
         handle = CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
         return handle == INVALID_HANDLE_VALUE ? lastError() : ERROR_SUCCESS;
     });
-    if (error != ERROR_SUCCESS)
-        throw systemError(error);
-    return handle;
+    if (error == ERROR_SUCCESS)
+        return handle;
+    if (isMissing(error))
+        return std::nullopt;
+    throw systemError(error);
 }
 
-bool isMissing(DWORD error)
+HANDLE openPath(const std::wstring& path, DWORD access, DWORD flags)
 {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    if (const std::optional<HANDLE> handle = openIfThere(path, access, flags))
+        return *handle;
+    throw systemError(ERROR_FILE_NOT_FOUND);
 }
 
 // ---- Times -----------------------------------------------------------------------------------
@@ -365,9 +375,12 @@ protected:
             wideFromUtf8(std::string_view(pending_).substr(0, complete), InvalidText::Replace).value_or(L"");
         pending_.erase(0, complete);
         for (std::size_t done = 0; done < wide.size();) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+            std::size_t chunk = std::min<std::size_t>(wide.size() - done, 8192);
+            if (chunk > 1 && done + chunk < wide.size() && IS_HIGH_SURROGATE(wide[done + chunk - 1]))
+                --chunk; // a surrogate pair stays together
             DWORD written = 0;
-            if (!WriteConsoleW(console_, wide.data() + done, chunk, &written, nullptr) || written == 0)
+            if (!WriteConsoleW(console_, wide.data() + done, static_cast<DWORD>(chunk), &written, nullptr) ||
+                written == 0)
                 return -1;
             done += written;
         }
@@ -484,35 +497,21 @@ void File::flush()
 std::optional<FileFacts> factsAt(const std::string& path)
 {
     // Asking for attributes only is never refused for sharing; a file being deleted is waited for.
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    const std::wstring wide = nativePath(path);
-    const DWORD error = retryWhileBusy([&] {
-        handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        return handle == INVALID_HANDLE_VALUE ? lastError() : ERROR_SUCCESS;
-    });
-    if (isMissing(error))
+    const std::optional<HANDLE> handle =
+        openIfThere(nativePath(path), FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
+    if (!handle)
         return std::nullopt;
-    if (error != ERROR_SUCCESS)
-        throw systemError(error);
-    const Handle file(handle);
-    return factsOf(handle);
+    const Handle file(*handle);
+    return factsOf(file.get());
 }
 
 bool isSymbolicLink(const std::string& path)
 {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    const std::wstring wide = nativePath(path);
-    const DWORD error = retryWhileBusy([&] {
-        handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        return handle == INVALID_HANDLE_VALUE ? lastError() : ERROR_SUCCESS;
-    });
-    if (isMissing(error))
+    const std::optional<HANDLE> handle =
+        openIfThere(nativePath(path), FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!handle)
         return false;
-    if (error != ERROR_SUCCESS)
-        throw systemError(error);
-    const Handle link(handle);
+    const Handle link(*handle);
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (GetFileType(link.get()) != FILE_TYPE_DISK ||
         !GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof tag))
