@@ -1,6 +1,6 @@
 #include "app/okno.h"
 
-#include "app/close_on_signal.h"
+#include "app/close_requests.h"
 #include "pages/about.h"
 #include "pages/com_decom.h"
 #include "pages/message_box.h"
