@@ -112,7 +112,7 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const
 
 int main(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); // (a size of 0 is refused by Windows' C runtime)
     testing::InitGoogleTest(&argc, argv);
     wxSetAssertHandler(AssertToGtest);
     if (!wxEntryStart(argc, argv)) {
