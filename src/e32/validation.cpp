@@ -268,10 +268,12 @@ void checkExportDescription(const ImageHeader& h)
         return;
     case static_cast<std::uint8_t>(ExportDescType::SparseBitmap): {
         const std::uint64_t metaBytes = (bitmapBytes + 7) >> 3;
-        if (metaBytes > h.exportDescSize)
+        // Compared with the bytes actually there, so the cast below is exact whatever size_t is.
+        const std::span<const std::uint8_t> description = h.exportDescription();
+        if (metaBytes > h.exportDescSize || metaBytes > description.size())
             fail("The sparse export bitmap is too short for its own index.");
         std::uint64_t listed = 0;
-        for (std::uint8_t byte : h.exportDescription().first(metaBytes))
+        for (std::uint8_t byte : description.first(static_cast<std::size_t>(metaBytes)))
             listed += static_cast<std::uint64_t>(std::popcount(byte));
         if (h.exportDescSize != metaBytes + listed)
             fail("The sparse export bitmap has " + std::to_string(h.exportDescSize) + " bytes; its index lists " +

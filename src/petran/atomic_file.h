@@ -1,6 +1,8 @@
 #pragma once
 // Reading a user's file with a size bound, and replacing a file so that it is either wholly the
-// old one or wholly the new one, with a modification time that visibly moves.
+// old one or wholly the new one, with a modification time that visibly moves. The logic is shared;
+// the system calls behind it are in platform.h.
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace petran {
+
+namespace platform {
+class File;
+}
 
 // A file can't be read or written; the message names the file and the reason.
 class FileError : public std::runtime_error {
@@ -25,16 +29,23 @@ public:
     using FileError::FileError;
 };
 
+// A modification time since 1970-01-01 UTC. Windows keeps it in steps of 100 ns, most POSIX file
+// systems in nanoseconds.
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::int32_t nanoseconds = 0; // 0 to 999,999,999
+    auto operator<=>(const FileTime&) const = default;
+};
+
 // What tells one version of a file from another: which file it is, its size and its time.
 struct FileIdentity {
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified {};
+    std::uint64_t volume = 0; // the device, or the volume's serial number
+    std::uint64_t index = 0;  // the inode, or the file index on the volume
+    std::uint64_t size = 0;
+    FileTime modified;
     bool operator==(const FileIdentity& other) const;
 };
-FileIdentity identityOf(const struct stat& status);
 
 // Reads a regular file whole. A file larger than `maxSize` is refused before it is read. When
 // `identity` is given, it receives the identity of the file that was read.
@@ -54,40 +65,43 @@ struct ReplaceTarget {
 // An advisory lock that serialises petran runs on one file, held until destroyed.
 class TargetLock {
 public:
-    explicit TargetLock(int fd) : fd_(fd) {}
+    // A descriptor, or a Windows handle; -1 holds nothing.
+    explicit TargetLock(std::intptr_t handle) : handle_(handle) {}
     ~TargetLock();
-    TargetLock(TargetLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    TargetLock(TargetLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
     TargetLock(const TargetLock&) = delete;
     TargetLock& operator=(const TargetLock&) = delete;
     TargetLock& operator=(TargetLock&&) = delete;
 
 private:
-    int fd_;
+    std::intptr_t handle_;
 };
 
-// Waits until no other petran run works on the target (the file, or its folder while the file does
+// Waits until no other petran run works on the target (the file, or its name while the file does
 // not exist yet), records the version found then in `target.expected`, and removes what runs
 // killed outright left beside it (their temporary files). Notes for the user go to `notes`.
 TargetLock lockTarget(ReplaceTarget& target, std::vector<std::string>& notes);
 
-// Refuses what must not be replaced: not a regular file, or read-only. A file counts as read-only
-// when its owner write bit is clear, even for root (who ignores permission bits), or when this
+// Refuses what must not be replaced: not a regular file, or read-only. On POSIX a file counts as
+// read-only when its owner write bit is clear, even for root (who ignores permission bits), or
+// when this process may not write it; on Windows when it has the read-only attribute, or when this
 // process may not write it.
 ReplaceTarget checkReplaceable(const std::string& userPath);
 
-// Writes `bytes` to a new file beside the target and renames it over the target. The new file
-// keeps the old one's permission bits (and owner, where allowed); a new file gets the usual
-// 0666 less umask. Its modification time is made later than the old one's, also where the
-// file system would otherwise store the same time. On failure the target is as it was. When
-// `target.expected` is set and the path no longer holds that version, the newer file is left alone
-// and FileChangedError is thrown. SIGINT, SIGTERM and SIGHUP during the write remove the new file
-// and end the process with status `interruptedStatus`. Returns notes for the user: other hard
+// Writes `bytes` to a new file beside the target and puts it in place of the target. The new file
+// keeps the old one's permission bits and owner where allowed (POSIX), or its attributes and
+// access list (Windows); a new file gets the folder's usual permissions. Its modification time is
+// made later than the old one's, also where the file system would otherwise store the same time.
+// On failure the target is as it was. When `target.expected` is set and the path no longer holds
+// that version, the newer file is left alone and FileChangedError is thrown. A stop request during
+// the write (SIGINT, SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break, a closed console) removes the new file
+// and ends the process with status `interruptedStatus`. Returns notes for the user: other hard
 // links that keep the old bytes, an owner that could not be kept.
 std::vector<std::string> replaceFile(const ReplaceTarget& target, std::span<const std::uint8_t> bytes,
                                      int interruptedStatus = 4);
 
-// Sets `fd`'s modification time past `previous` unless it already is, re-reading what the file
-// system stored after each try (it may round to its own granularity).
-void moveTimePast(int fd, const struct timespec& previous, const std::string& nameForMessages);
+// Sets the open file's modification time past `previous` unless it already is, re-reading what
+// the file system stored after each try (it may round to its own granularity).
+void moveTimePast(platform::File& file, FileTime previous, const std::string& nameForMessages);
 
 } // namespace petran

@@ -3,17 +3,12 @@
 #include <new>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "e32/error.h"
 #include "e32/operations.h"
 #include "petran/atomic_file.h"
 #include "petran/command_line.h"
 #include "petran/message_text.h"
+#include "petran/platform.h"
 
 namespace petran {
 namespace {
@@ -28,15 +23,6 @@ void report(std::ostream& err, const std::string& message)
 void warn(std::ostream& err, const std::string& name, const std::string& warning)
 {
     err << "warning: " << shown(name) << ": " << escapeControls(warning) << '\n';
-}
-
-bool standardErrorIsTerminal()
-{
-#ifdef _WIN32
-    return _isatty(2) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
 }
 
 e32::Rewritten transform(const Command& command, std::span<const std::uint8_t> image)
@@ -108,7 +94,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
         } catch (const UsageError& error) {
             report(err, error.what());
             // A hint for someone at a terminal; a program reading our errors can't act on it.
-            if (standardErrorIsTerminal())
+            if (platform::standardErrorIsTerminal())
                 err << "Run \"petran --help\" for the usage.\n";
             return kUsageError;
         }

@@ -2,14 +2,18 @@
 // not keep, warnings that say what this operation does, and names shown safely.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "e32/byte_io.h"
 #include "e32/header_builder.h"
 #include "e32/operations.h"
 #include "fixture.h"
 #include "large_image.h"
+#include "system_facts.h"
 #include "test_support.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace petran::test {
 namespace {
@@ -49,6 +53,9 @@ TEST(HardLinks, AreNamedWhenTheyKeepTheOldBytes)
 
 TEST(Owner, IsKeptWhereAllowedAndOtherwiseNamed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have no owner ids: the replacement takes over the old file's access list";
+#else
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to make files of two users";
     ScratchFolder folder;
@@ -73,6 +80,7 @@ TEST(Owner, IsKeptWhereAllowedAndOtherwiseNamed)
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, kNobody);
     EXPECT_NE(result.err.find("not to its previous owner (user id 0)"), std::string::npos) << result.err;
+#endif
 }
 
 // Bytes after the compressed data and a wrong iUncompressedSize: each operation says what it
@@ -110,7 +118,10 @@ TEST(NamesInMessages, AreEscapedAndCut)
     ScratchFolder folder;
     const std::string tricky = "bad\nname\x1b[2J.dll";
     const fs::path file = folder / tricky;
-    writeBytes(file, {1, 2, 3});
+    // Windows refuses control characters in names: there the tool meets a name it can't open,
+    // which it must show escaped just the same.
+    if (!kWindows)
+        writeBytes(file, {1, 2, 3});
     const std::string longName(100 * 1024, 'x');
     const std::vector<std::vector<std::string>> commands{{"-nocompress", file.string()},
                                                          {"-dump", file.string(), file.string()},

@@ -247,7 +247,7 @@ TEST_P(RefusedOptionTest, SaysWhyAndLeavesTheFile)
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in\n" << outcome.err;
     const FileState after = snapshot(path);
     EXPECT_EQ(after.bytes, before.bytes);
-    EXPECT_TRUE(sameTime(after.modified, before.modified));
+    EXPECT_EQ(after.modified, before.modified);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"image.exe"});
 }
 

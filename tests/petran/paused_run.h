@@ -1,15 +1,23 @@
 #pragma once
 // A petran run that stops itself once its new file is written and before it is put in place, so
-// a test can change the file or send signals at that moment.
-#include <csignal>
+// a test can change the file, kill the run or ask it to stop at that moment. paused_run_posix.cpp
+// stops it with SIGSTOP; paused_run_windows.cpp, where nothing can stop a process from outside,
+// lets it wait for a byte on its standard input.
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 #include "test_support.h"
 
 namespace petran::test {
+
+// A way a user asks a run to stop: a signal (SIGINT, SIGTERM, SIGHUP), or on Windows a console
+// event (Ctrl+C, Ctrl+Break; a closed console can't be made by a test).
+struct StopRequest {
+    int code; // the signal, or the console event
+    const char* name;
+};
+std::vector<StopRequest> stopRequests();
 
 class PausedRun {
 public:
@@ -23,16 +31,23 @@ public:
     bool waitUntilPaused();
     // True while the process has not ended (checked without waiting).
     bool running();
-    void send(int signal);
-    void resume() { send(SIGCONT); }
+    void resume();
+    // Ends the process at once, as kill -9 or the Task Manager do: petran gets no say.
+    void kill();
+    // Asks it to stop as a user would. False, with the reason in `why`, when that can't be done here.
+    bool requestStop(const StopRequest& request, std::string& why);
     // Waits for the end of the process.
     ProcessResult finish();
 
+    // The result of a run ended by kill().
+    static bool endedByKill(const ProcessResult& result);
+
 private:
-    pid_t pid_ = -1;
-    int errPipe_ = -1;
-    bool ended_ = false;
-    int wstatus_ = 0;
+    struct State;
+    std::unique_ptr<State> state_;
 };
+
+// The temporary files of petran runs in `folder` (its lock file, on Windows, is not one of them).
+std::vector<std::string> temporaries(const ScratchFolder& folder);
 
 } // namespace petran::test

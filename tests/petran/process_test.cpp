@@ -3,11 +3,14 @@
 // images are needed; the real ones are tried by the library's corpus suites.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <chrono>
 
+#include "system_facts.h"
 #include "test_support.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "e32/byte_io.h"
 #include "e32/compression.h"
@@ -59,7 +62,7 @@ protected:
                                                                    << describe(result);
         const FileState after = snapshot(file);
         EXPECT_EQ(after.bytes, before.bytes) << "the file was changed";
-        EXPECT_TRUE(sameTime(after.modified, before.modified)) << "the modification time was changed";
+        EXPECT_EQ(after.modified, before.modified) << "the modification time was changed";
         EXPECT_EQ(after.mode, before.mode);
     }
 
@@ -256,7 +259,7 @@ TEST_F(PetranTest, AMissingFileIsReported)
     const std::string missing = (folder / "missing.dll").string();
     const ProcessResult result = petran({"-heap", "100000", "4000000", missing});
     EXPECT_EQ(result.status, kFileError) << describe(result);
-    EXPECT_NE(result.err.find("petran: cannot open \"" + missing + "\": No such file or directory"), std::string::npos)
+    EXPECT_NE(result.err.find("petran: cannot open \"" + missing + "\": " + kNoSuchFile), std::string::npos)
         << describe(result);
     expectNoLeftovers({});
 }
@@ -274,9 +277,10 @@ TEST_F(PetranTest, AFileOver64MiBIsRefusedBeforeItIsRead)
     writeBytes(file, kNotAnImage);
     fs::resize_file(file, 64u * 1024u * 1024u + 1u); // sparse: no disk space used
     const FileState before = snapshot(file);
-    // A limit on the address space far below the file's size shows it is never read whole.
+    // A limit on the address space far below the file's size shows it is never read whole (where
+    // there is such a limit).
     ProcessOptions options;
-    if (!kAddressSanitizer)
+    if (!kAddressSanitizer && !kWindows)
         options.addressLimit = 512u * 1024u * 1024u;
     expectRefused(petran({"-heap", "100000", "4000000", file.string()}, options), kFileError, "too large", file,
                   before);
@@ -293,6 +297,9 @@ TEST_F(PetranTest, AReadOnlyImageIsRefusedEvenForRoot)
 
 TEST_F(PetranTest, AnImageInAFolderThatIsNotWritableIsLeftAsItWas)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's read-only attribute does not keep new files out on Windows; only an access list does";
+#else
     const fs::path file = image();
     // The file itself may be written; only the folder refuses the new file beside it.
     fs::permissions(file, fs::perms(0666));
@@ -311,6 +318,7 @@ TEST_F(PetranTest, AnImageInAFolderThatIsNotWritableIsLeftAsItWas)
         GTEST_SKIP() << "cannot run petran as an unprivileged user (status " << result.status << ")";
     expectRefused(result, kFileError, "cannot create a new file in the folder", file, before);
     expectNoLeftovers({"image.dll"});
+#endif
 }
 
 TEST_F(PetranTest, AnOutputFileInAMissingFolderLeavesTheInputAlone)
@@ -324,6 +332,8 @@ TEST_F(PetranTest, AnOutputFileInAMissingFolderLeavesTheInputAlone)
 
 TEST_F(PetranTest, AWriteThatFailsHalfWayRemovesTheNewFile)
 {
+    if (kWindows)
+        GTEST_SKIP() << "Windows has no limit on the size of the files one process writes, to make a write fail";
     const fs::path file = image(Compression::Deflate);
     const FileState before = snapshot(file);
     // The uncompressed image is larger than the compressed one, so its write hits the limit.
@@ -337,6 +347,9 @@ TEST_F(PetranTest, RunningOutOfMemoryIsAMessageAndAStatus)
 {
     if (kAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer needs more address space than the limit this test sets";
+    if (kWindows)
+        GTEST_SKIP() << "Windows has no limit on one process's address space (only a job's commit limit, which this "
+                        "runner does not set)";
     // Under the size bound, but more than the address space the child may use.
     const fs::path file = folder / "large.dll";
     writeBytes(file, kNotAnImage);
@@ -387,8 +400,8 @@ TEST_P(ActionTest, WritesWhatTheLibraryMakesOfTheFile)
     const FileState after = snapshot(file);
     EXPECT_EQ(after.bytes, GetParam().expected(before.bytes).file);
     EXPECT_NE(after.bytes, before.bytes);
-    EXPECT_TRUE(isLater(after.modified, before.modified));
-    EXPECT_EQ(after.mode, mode_t{0640});
+    EXPECT_GT(after.modified, before.modified);
+    EXPECT_EQ(after.mode, before.mode);
     expectNoLeftovers({"image.dll"});
 
     // What the tool wrote, it reads again as a valid image.
@@ -432,13 +445,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PetranTest, EveryRewriteMovesTheModificationTimeEvenWithinTheSameSecond)
 {
     const fs::path file = image();
-    struct timespec previous = snapshot(file).modified;
+    FileTime previous = snapshot(file).modified;
     for (const char* heapMax : {"4000000", "4000000", "5000000", "5000000"}) {
         const ProcessResult result = petran({"-heap", "100000", heapMax, file.string()});
         ASSERT_EQ(result.status, 0) << describe(result);
-        const struct timespec now = snapshot(file).modified;
-        EXPECT_TRUE(isLater(now, previous)) << "no visible change after -heap 100000 " << heapMax;
-        previous = now;
+        const FileTime modified = snapshot(file).modified;
+        EXPECT_GT(modified, previous) << "no visible change after -heap 100000 " << heapMax;
+        previous = modified;
     }
 }
 
@@ -446,17 +459,16 @@ TEST_F(PetranTest, ATimeAheadOfTheClockIsStillMovedForward)
 {
     // Stands for a file system that would store the new file with the old time.
     const fs::path file = image();
-    struct timespec ahead {};
-    ::clock_gettime(CLOCK_REALTIME, &ahead);
-    ahead.tv_sec += 2;
-    ahead.tv_nsec = 0;
+    const FileTime ahead = std::chrono::floor<std::chrono::seconds>(now()) + std::chrono::seconds(2);
     setModificationTime(file, ahead);
     ASSERT_EQ(petran({"-heap", "100000", "4000000", file.string()}).status, 0);
-    EXPECT_TRUE(isLater(snapshot(file).modified, ahead));
+    EXPECT_GT(snapshot(file).modified, ahead);
 }
 
 TEST_F(PetranTest, ASymbolicLinkIsFollowedAndStaysALink)
 {
+    if (const auto reason = symbolicLinksUnavailable(folder))
+        GTEST_SKIP() << *reason;
     const fs::path file = image();
     fs::create_symlink("image.dll", folder / "link.dll");
     const FileState before = snapshot(file);
@@ -467,7 +479,7 @@ TEST_F(PetranTest, ASymbolicLinkIsFollowedAndStaysALink)
     EXPECT_EQ(fs::read_symlink(folder / "link.dll"), "image.dll");
     const FileState after = snapshot(file);
     EXPECT_EQ(e32::readU32(after.bytes, kHeapMaxField), 4000000u);
-    EXPECT_TRUE(isLater(after.modified, before.modified));
+    EXPECT_GT(after.modified, before.modified);
     expectNoLeftovers({"image.dll", "link.dll"});
 }
 
@@ -480,17 +492,18 @@ TEST_F(PetranTest, WithAnOutputFileTheInputStaysAsItIs)
     ProcessResult result = petran({"-heap", "100000", "4000000", file.string(), out.string()});
     ASSERT_EQ(result.status, 0) << describe(result);
     EXPECT_EQ(snapshot(file).bytes, before.bytes);
-    EXPECT_TRUE(sameTime(snapshot(file).modified, before.modified));
+    EXPECT_EQ(snapshot(file).modified, before.modified);
     const FileState written = snapshot(out);
     EXPECT_EQ(e32::readU32(written.bytes, kHeapMaxField), 4000000u);
 
     // An existing output file is replaced and keeps its permission bits.
     fs::permissions(out, fs::perms(0600));
+    const FileState permitted = snapshot(out);
     result = petran({"-heap", "100000", "5000000", file.string(), out.string()});
     ASSERT_EQ(result.status, 0) << describe(result);
     EXPECT_EQ(e32::readU32(snapshot(out).bytes, kHeapMaxField), 5000000u);
-    EXPECT_EQ(snapshot(out).mode, mode_t{0600});
-    EXPECT_TRUE(isLater(snapshot(out).modified, written.modified));
+    EXPECT_EQ(snapshot(out).mode, permitted.mode);
+    EXPECT_GT(snapshot(out).modified, written.modified);
     EXPECT_EQ(snapshot(file).bytes, before.bytes);
     expectNoLeftovers({"image.dll", "out.dll"});
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -25,15 +24,6 @@ constexpr int kFileError = 4;
 std::vector<std::uint8_t> image(Compression form)
 {
     return e32::test::largeImage(64 * 1024, e32::test::Filler::LowEntropy, form);
-}
-
-std::vector<std::string> temporaries(const ScratchFolder& folder)
-{
-    std::vector<std::string> found;
-    for (const std::string& name : folder.names())
-        if (name.find(".petran-") != std::string::npos)
-            found.push_back(name);
-    return found;
 }
 
 TEST(ChangedDuringARun, TheNewerFileIsKeptAndTheRunFails)
@@ -70,7 +60,7 @@ TEST(ChangedDuringARun, TheNewerFileIsKeptAndTheRunFails)
         if (changed) {
             const FileState after = snapshot(file);
             EXPECT_EQ(after.bytes, changed->bytes) << "the other program's file was replaced";
-            EXPECT_TRUE(sameTime(after.modified, changed->modified));
+            EXPECT_EQ(after.modified, changed->modified);
         } else {
             EXPECT_FALSE(fs::exists(file)) << "a removed file came back";
         }
@@ -111,9 +101,9 @@ TEST(KilledRun, ItsTemporaryFileIsRemovedByTheNextRun)
     {
         PausedRun killed({"-compress", "-compressionmethod", "deflate", file.string()});
         ASSERT_TRUE(killed.waitUntilPaused()) << describe(killed.finish());
-        killed.send(SIGKILL);
+        killed.kill();
         const ProcessResult result = killed.finish();
-        EXPECT_EQ(result.signal, SIGKILL);
+        EXPECT_TRUE(PausedRun::endedByKill(result)) << describe(result);
     }
     ASSERT_EQ(temporaries(folder).size(), 1u) << "a kill -9 during the write leaves its new file";
     EXPECT_EQ(snapshot(file).bytes, before.bytes);

@@ -1,8 +1,6 @@
-// A stop request (Ctrl+C, a terminal closed, a kill) while petran writes: the new file goes, the
-// user's file stays as it was, and the status says the run failed.
+// A stop request (Ctrl+C, a terminal or console closed, a kill) while petran writes: the new file
+// goes, the user's file stays as it was, and the status says the run failed.
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 #include "e32/operations.h"
 #include "large_image.h"
@@ -16,8 +14,8 @@ namespace fs = std::filesystem;
 
 TEST(StopSignalDuringTheWrite, RemovesTheNewFileAndLeavesTheImage)
 {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
+    for (const StopRequest& request : stopRequests()) {
+        SCOPED_TRACE(request.name);
         ScratchFolder folder;
         const fs::path file = folder / "image.dll";
         writeBytes(file, e32::test::largeImage(64 * 1024, e32::test::Filler::LowEntropy, e32::Compression::None));
@@ -25,8 +23,10 @@ TEST(StopSignalDuringTheWrite, RemovesTheNewFileAndLeavesTheImage)
 
         PausedRun run({"-compress", "-compressionmethod", "deflate", file.string()});
         ASSERT_TRUE(run.waitUntilPaused());
-        ASSERT_EQ(folder.names().size(), 2u) << "the new file is written at the pause";
-        run.send(signal); // held while stopped, handled on resuming
+        ASSERT_EQ(temporaries(folder).size(), 1u) << "the new file is written at the pause";
+        std::string why;
+        if (!run.requestStop(request, why))
+            GTEST_SKIP() << why;
         run.resume();
         const ProcessResult result = run.finish();
 
@@ -37,7 +37,7 @@ TEST(StopSignalDuringTheWrite, RemovesTheNewFileAndLeavesTheImage)
         EXPECT_EQ(folder.names(), std::vector<std::string>{"image.dll"});
         const FileState after = snapshot(file);
         EXPECT_EQ(after.bytes, before.bytes);
-        EXPECT_TRUE(sameTime(after.modified, before.modified));
+        EXPECT_EQ(after.modified, before.modified);
     }
 }
 

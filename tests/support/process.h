@@ -1,11 +1,10 @@
 #pragma once
 // Running a program as a child process, with its output captured and limits of its own.
+// process_posix.cpp and process_windows.cpp implement it.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace quarnel::test {
 
@@ -16,13 +15,16 @@ struct ProcessResult {
     std::string err;
 };
 
+// The limits are POSIX's; on Windows asking for one is an error of the test.
 struct ProcessOptions {
-    std::optional<uid_t> user;                  // run as this user and group (needs root)
+    std::optional<std::uint32_t> user;          // run as this user and group (needs root)
     std::optional<std::uint64_t> addressLimit;  // RLIMIT_AS of the child, in bytes
     std::optional<std::uint64_t> fileSizeLimit; // RLIMIT_FSIZE: writes beyond it fail with EFBIG
 };
 
-// Standard input is /dev/null. A child that cannot be set up as asked exits with 121 to 124.
+// Standard input is the null device. On POSIX a child that cannot be set up as asked exits with
+// 121 to 124. On Windows the arguments reach the program exactly as given, UTF-8 turned into
+// UTF-16, and its output is read through pipes.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
@@ -40,6 +42,6 @@ inline constexpr bool kAddressSanitizer = false;
 #endif
 
 // The unprivileged user for tests that need permission bits to count (root ignores them).
-inline constexpr uid_t kNobody = 65534;
+inline constexpr std::uint32_t kNobody = 65534;
 
 } // namespace quarnel::test

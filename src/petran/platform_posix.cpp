@@ -1,0 +1,453 @@
+// The POSIX system calls behind petran's file layer: descriptors, flock, stop signals.
+#include "petran/platform.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "petran/message_text.h"
+
+namespace petran::platform {
+namespace {
+
+std::string reason(int error)
+{
+    return std::strerror(error);
+}
+
+SystemError systemError()
+{
+    return SystemError(reason(errno));
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int fd(std::intptr_t handle)
+{
+    return static_cast<int>(handle);
+}
+
+FileFacts factsOf(const struct stat& status)
+{
+    FileFacts facts;
+    facts.kind = S_ISREG(status.st_mode)   ? FileKind::Regular
+                 : S_ISDIR(status.st_mode) ? FileKind::Folder
+                                           : FileKind::Other;
+    facts.identity = FileIdentity{true, static_cast<std::uint64_t>(status.st_dev),
+                                  static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
+                                  FileTime{status.st_mtim.tv_sec, static_cast<std::int32_t>(status.st_mtim.tv_nsec)}};
+    facts.links = status.st_nlink;
+    facts.readOnly = (status.st_mode & S_IWUSR) == 0;
+    facts.owner = status.st_uid;
+    facts.group = status.st_gid;
+    facts.permissions = status.st_mode & 07777;
+    return facts;
+}
+
+// The signals that end a run early on a user's request; while a new file exists, their handler
+// removes it before the process ends.
+constexpr std::array<int, 3> kStopSignals{SIGINT, SIGTERM, SIGHUP};
+const char* volatile gTemporaryPath = nullptr;
+volatile std::sig_atomic_t gInterruptedStatus = 4;
+
+volatile std::sig_atomic_t gReplaced = 0;
+
+extern "C" void removeTemporaryAndExit(int)
+{
+    if (const char* path = gTemporaryPath)
+        ::unlink(path);
+    static constexpr char kNothing[] = "petran: interrupted by a signal; nothing was written\n";
+    static constexpr char kAfter[] = "petran: interrupted by a signal just after the new file was put in place\n";
+    [[maybe_unused]] const ssize_t ignored = gReplaced ? ::write(STDERR_FILENO, kAfter, sizeof kAfter - 1)
+                                                       : ::write(STDERR_FILENO, kNothing, sizeof kNothing - 1);
+    ::_exit(gInterruptedStatus);
+}
+
+sigset_t stopSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kStopSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+// Keeps the stop signals from arriving while the temporary file changes hands (created, renamed),
+// so their handler never sees half a state; they are delivered when this ends.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        const sigset_t set = stopSignalSet();
+        ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_{};
+};
+
+// Handlers for the stop signals while a new file is written; the previous ones come back after.
+class StopSignalHandlers {
+public:
+    explicit StopSignalHandlers(int status)
+    {
+        gInterruptedStatus = status;
+        gReplaced = 0;
+        struct sigaction action {};
+        action.sa_handler = removeTemporaryAndExit;
+        action.sa_mask = stopSignalSet();
+        for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+            // A signal the caller chose to ignore (nohup) stays ignored.
+            ::sigaction(kStopSignals[i], nullptr, &previous_[i]);
+            if (previous_[i].sa_handler != SIG_IGN)
+                ::sigaction(kStopSignals[i], &action, nullptr);
+        }
+    }
+    ~StopSignalHandlers()
+    {
+        for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+            ::sigaction(kStopSignals[i], &previous_[i], nullptr);
+    }
+    StopSignalHandlers(const StopSignalHandlers&) = delete;
+    StopSignalHandlers& operator=(const StopSignalHandlers&) = delete;
+
+private:
+    std::array<struct sigaction, kStopSignals.size()> previous_{};
+};
+
+int openForLock(const std::string& path)
+{
+    // Any access mode can be locked; a file may be writable but not readable.
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0 && errno == EACCES)
+        descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    return descriptor;
+}
+
+void lockOrThrow(int descriptor, const std::string& what)
+{
+    while (::flock(descriptor, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw FileError("cannot lock " + petran::quoted(what) + ": " + reason(errno));
+    }
+}
+
+FileIdentity identityAt(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return FileIdentity{};
+        throw FileError("cannot use " + petran::quoted(path) + ": " + reason(errno));
+    }
+    return factsOf(status).identity;
+}
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+} // namespace
+
+const char* const kReadOnlyHint = "give it write permission to change it";
+
+File File::open(const std::string& path, Access access)
+{
+    // Non-blocking, so that naming a FIFO cannot hang the tool before its type is checked.
+    const int mode = access == Access::Read ? O_RDONLY : O_RDWR;
+    const int descriptor = ::open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0)
+        throw systemError();
+    return File(descriptor);
+}
+
+File::~File()
+{
+    if (handle_ >= 0)
+        ::close(fd(handle_));
+}
+
+FileFacts File::facts() const
+{
+    struct stat status {};
+    if (::fstat(fd(handle_), &status) != 0)
+        throw systemError();
+    return factsOf(status);
+}
+
+std::size_t File::read(std::span<std::uint8_t> into)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd(handle_), into.data(), into.size());
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw systemError();
+    }
+}
+
+void File::write(std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd(handle_), bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw systemError();
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+}
+
+void File::setModified(FileTime time)
+{
+    const std::array<struct timespec, 2> times{timespec{0, UTIME_OMIT},
+                                               timespec{static_cast<time_t>(time.seconds), time.nanoseconds}};
+    if (::futimens(fd(handle_), times.data()) != 0)
+        throw systemError();
+}
+
+void File::flush()
+{
+    if (::fsync(fd(handle_)) != 0)
+        throw systemError();
+}
+
+std::optional<FileFacts> factsAt(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw systemError();
+    }
+    return factsOf(status);
+}
+
+bool isSymbolicLink(const std::string& path)
+{
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) {
+        if (errno == ENOENT)
+            return false;
+        throw systemError();
+    }
+    return S_ISLNK(link.st_mode);
+}
+
+std::string resolveLinks(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        throw systemError();
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
+void checkWritable(const std::string& path)
+{
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        throw systemError();
+}
+
+// The file itself is locked (or its folder while there is none): a lock on a file of its own would
+// have to stay beside every file petran ever touched.
+Locked lockFile(const Place& place, bool exists)
+{
+    for (;;) {
+        if (!exists) {
+            // No file yet: the folder stands for it until one appears.
+            const int descriptor = ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (descriptor < 0)
+                throw FileError("cannot create a new file in the folder " + petran::quoted(place.folder) +
+                                " to replace " + petran::quoted(place.name) + ": " + reason(errno));
+            TargetLock folderLock(descriptor);
+            lockOrThrow(descriptor, place.folder);
+            const FileIdentity now = identityAt(place.path);
+            if (now.exists) {
+                exists = true; // another run made it meanwhile: lock the file instead
+                continue;
+            }
+            return Locked{std::move(folderLock), now};
+        }
+        const int descriptor = openForLock(place.path);
+        if (descriptor < 0) {
+            if (errno == ENOENT) {
+                exists = false;
+                continue;
+            }
+            throw FileError("cannot open " + petran::quoted(place.path) + ": " + reason(errno));
+        }
+        TargetLock lock(descriptor);
+        lockOrThrow(descriptor, place.path);
+        // The run held up by the lock may have renamed a new file over the one locked here.
+        struct stat locked {};
+        if (::fstat(descriptor, &locked) != 0)
+            throw FileError("cannot read " + petran::quoted(place.path) + ": " + reason(errno));
+        const FileIdentity lockedIdentity = factsOf(locked).identity;
+        const FileIdentity now = identityAt(place.path);
+        if (!now.exists || now.volume != lockedIdentity.volume || now.index != lockedIdentity.index)
+            continue;
+        return Locked{std::move(lock), now};
+    }
+}
+
+std::vector<std::string> removeLeftovers(const std::string& folder,
+                                         const std::function<bool(std::string_view)>& isLeftover)
+{
+    std::vector<std::string> removed;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return removed;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (!isLeftover(entryName))
+            continue;
+        // Only regular files of this user are touched.
+        struct stat status {};
+        if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid())
+            continue;
+        const Descriptor file(::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue; // a live run's file
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
+            removed.push_back(entryName);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+// The new file and the stop-signal handlers that remove it. It is locked while it exists, which
+// tells a later run that it belongs to a live process.
+struct NewFile::State {
+    explicit State(int status) : handlers(status) {}
+    StopSignalHandlers handlers; // first in, last out: they outlive the file
+    std::string path;
+    std::optional<File> file;
+    bool renamed = false;
+};
+
+NewFile::NewFile(const std::string& pathPrefix, int interruptedStatus)
+    : state_(std::make_unique<State>(interruptedStatus))
+{
+    state_->path = pathPrefix + "XXXXXX";
+    const SignalsHeld held;
+    const int descriptor = ::mkostemp(state_->path.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        throw systemError();
+    state_->file.emplace(File(descriptor));
+    ::flock(descriptor, LOCK_EX | LOCK_NB);
+    gTemporaryPath = state_->path.c_str();
+}
+
+NewFile::~NewFile()
+{
+    if (!state_->file)
+        return;
+    const SignalsHeld held;
+    gTemporaryPath = nullptr;
+    state_->file.reset();
+    if (!state_->renamed)
+        ::unlink(state_->path.c_str());
+}
+
+File& NewFile::file()
+{
+    return *state_->file;
+}
+
+void NewFile::takeAccess(const std::optional<FileFacts>& old, const std::string& name, std::vector<std::string>& notes)
+{
+    const int descriptor = fd(state_->file->handle_);
+    if (old && ::fchown(descriptor, old->owner, old->group) != 0) {
+        // Only root may give a file to another user (or to a group it is not in); then the new
+        // file belongs to whoever rewrote it, as with any editor's save, and the user is told.
+        if (errno != EPERM)
+            throw FileError("cannot set the owner of the new " + petran::quoted(name) + ": " + reason(errno));
+        if (old->owner != ::geteuid())
+            notes.push_back("the new " + petran::quoted(name) + " belongs to you, not to its previous owner (user id " +
+                            std::to_string(old->owner) + "): only root can keep another user's file theirs");
+        else
+            notes.push_back("the new " + petran::quoted(name) + " has your group, not its previous group (group id " +
+                            std::to_string(old->group) + "), which you are not a member of");
+    }
+    const mode_t mode = old ? static_cast<mode_t>(old->permissions) : newFileMode();
+    if (::fchmod(descriptor, mode) != 0)
+        throw FileError("cannot set the permissions of the new " + petran::quoted(name) + ": " + reason(errno));
+}
+
+bool NewFile::putInPlace(const Place& target, bool)
+{
+    {
+        const SignalsHeld held;
+        if (::rename(state_->path.c_str(), target.path.c_str()) != 0)
+            throw systemError();
+        state_->renamed = true;
+        gTemporaryPath = nullptr;
+        gReplaced = 1;
+    }
+    // From here the new file is in place, so nothing may report a failure: the folder's flush
+    // is best effort (some file systems refuse fsync on folders), and the time was already set.
+    const Descriptor folderFd(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() >= 0)
+        ::fsync(folderFd.get());
+    return true;
+}
+
+void pauseForTestsIfAsked()
+{
+    if (std::getenv("PETRAN_TEST_STOP_BEFORE_REPLACE") != nullptr)
+        ::raise(SIGSTOP);
+}
+
+void prepareStandardStreams()
+{}
+
+bool standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) != 0;
+}
+
+} // namespace petran::platform
+
+namespace petran {
+
+TargetLock::~TargetLock()
+{
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+}
+
+} // namespace petran
