@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 namespace {
 
 // How long a run in progress may go on at the end of the session before it is ended. Windows

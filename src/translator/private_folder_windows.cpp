@@ -1,7 +1,8 @@
 #include "translator/private_folder.h"
 
+#include "petran/wide_text.h"
+
 #include <wx/stream.h>
-#include <wx/string.h>
 
 #include <windows.h>
 
@@ -17,10 +18,16 @@ namespace {
 // folder is the cleanup's to remove, and another one is made.
 constexpr int kCreateAttempts = 5;
 
-// Paths are UTF-8 in this unit's interface; the system takes UTF-16, converted by the toolkit.
+// Paths are UTF-8 in this unit's interface; the system takes UTF-16. A name that is not valid
+// UTF-8 names nothing.
 std::wstring Wide(const std::string& utf8)
 {
-    return wxString::FromUTF8(utf8).ToStdWstring();
+    return petran::wideFromUtf8(utf8).value_or(std::wstring());
+}
+
+std::string Utf8(std::wstring_view wide)
+{
+    return petran::utf8FromWide(wide, petran::InvalidText::Replace).value_or(std::string());
 }
 
 std::wstring Child(const std::wstring& folder, const char* name)
@@ -148,11 +155,11 @@ LockResult TakeLock(const std::wstring& folder, DWORD share, Handle& lock)
 void RemoveIfStale(const std::wstring& parent, const std::wstring& name)
 {
     const std::wstring path = parent + L'\\' + name;
-    // Held open, the folder itself and not what a link points at, and nobody can rename or delete
-    // it meanwhile: the folder looked at is the folder cleared.
-    const Handle folder(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | DELETE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // Held open while it is looked at and cleared, the folder itself and not what a link points
+    // at, and nobody can rename or delete it meanwhile.
+    Handle folder(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!folder.IsOpen())
         return;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -167,7 +174,11 @@ void RemoveIfStale(const std::wstring& parent, const std::wstring& name)
     DeleteFileW(Child(path, kTranslatorFileName).c_str());
     DeleteWhenClosed(lock.Get());
     CloseHandle(lock.Release());
-    DeleteWhenClosed(folder.Get()); // refused unless empty
+    // By name once let go: marked for deletion through the handle, a folder would refuse new
+    // files until closed, and an owner making its lock file right now must get a clear answer.
+    // Refused unless empty.
+    folder.Reset(INVALID_HANDLE_VALUE);
+    RemoveDirectoryW(path.c_str());
 }
 
 } // namespace
@@ -201,19 +212,16 @@ bool PrivateFolder::Create(const std::string& parent)
             break;
         }
         Handle lock;
-        const LockResult result = TakeLock(folder, FILE_SHARE_READ, lock);
-        error = GetLastError();
-        if (result == LockResult::Taken) {
+        if (TakeLock(folder, FILE_SHARE_READ, lock) == LockResult::Taken) {
             m_path = path;
             m_lock = reinterpret_cast<std::intptr_t>(lock.Release());
             LocalFree(descriptor);
             return true;
         }
-        if (result == LockResult::Failed && error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_NOT_FOUND) {
-            RemoveDirectoryW(folder.c_str());
-            break;
-        }
-        error = ERROR_RETRY; // a cleanup took it: another name
+        // A cleanup got to the new folder first (it holds the lock file, is deleting it, or took
+        // the folder away): it is the cleanup's to remove, and another name is tried.
+        error = GetLastError();
+        RemoveDirectoryW(folder.c_str());
     }
     LocalFree(descriptor);
     SetLastError(error);
@@ -273,11 +281,12 @@ std::string LastErrorText()
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    wxString message = length > 0 ? wxString(text, length) : wxString::Format("error %lu", error);
+    std::string message = length > 0 ? Utf8(std::wstring_view(text, length)) : "error " + std::to_string(error);
     LocalFree(text);
-    message.Trim(); // the system's texts end with a line end
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back(); // the system's texts end with a line end
     SetLastError(error);
-    return message.utf8_string();
+    return message;
 }
 
 void RemoveStalePrivateFolders(const std::string& parent)
@@ -290,7 +299,7 @@ void RemoveStalePrivateFolders(const std::string& parent)
         return;
     std::vector<std::wstring> candidates;
     do {
-        if (PrivateFolderOwner(wxString(entry.cFileName).utf8_string()) != 0)
+        if (PrivateFolderOwner(Utf8(entry.cFileName)) != 0)
             candidates.emplace_back(entry.cFileName);
     } while (FindNextFileW(search, &entry));
     FindClose(search);

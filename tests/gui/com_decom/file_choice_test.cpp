@@ -1,5 +1,5 @@
 // Choosing the file: dropping it onto the path field, or the open-file dialog.
-#include "file_dialog_look.h"
+#include "system_side.h"
 #include "page_fixture.h"
 
 #include <wx/ffile.h>

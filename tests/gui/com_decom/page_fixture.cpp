@@ -1,10 +1,11 @@
 #include "page_fixture.h"
 
+#include "system_side.h"
+
 #include "support/corpus.h"
 #include "support/process.h"
 #include "translator/extracted_translator.h"
 
-#include <wx/dnd.h>
 #include <wx/filefn.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
@@ -153,9 +154,7 @@ wxRadioBox* PageTest::MethodBox() const
 
 void PageTest::Drop(const wxArrayString& names)
 {
-    auto* target = dynamic_cast<wxFileDropTarget*>(PathField()->GetDropTarget());
-    ASSERT_NE(target, nullptr) << "the path field takes no dropped files";
-    target->OnDropFiles(0, 0, names);
+    ASSERT_TRUE(DropFiles(PathField(), names)) << "the path field takes no dropped files";
 }
 
 void PageTest::SelectMethod(int index)

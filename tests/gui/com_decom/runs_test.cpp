@@ -228,7 +228,8 @@ TEST_F(RunsTest, TranslatorThatCannotStartLeavesTheResultLineUnfinished)
 // Sets a file's modification time to a whole second plus `nanoseconds`.
 void SetModificationTime(const wxString& path, time_t seconds, long nanoseconds)
 {
-    quarnel::test::setModificationTime(FsPath(path), {seconds, nanoseconds});
+    quarnel::test::setModificationTime(
+        FsPath(path), quarnel::test::FileTime(std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds)));
 }
 
 TEST_F(RunsTest, OnlyAChangedModificationTimeCountsAsSuccess)

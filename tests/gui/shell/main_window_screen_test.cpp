@@ -193,8 +193,8 @@ TEST_F(MainWindowScreenTest, BoxesShowTheirCaptionAndIconInTheTitleBar)
     OpenWindow();
     boxes.Unregister();
 
-    const wxImage error = wxArtProvider::GetMessageBoxIcon(wxICON_ERROR).ConvertToImage();
-    const wxImage information = wxArtProvider::GetMessageBoxIcon(wxICON_INFORMATION).ConvertToImage();
+    const wxImage error = wxBitmap(wxArtProvider::GetMessageBoxIcon(wxICON_ERROR)).ConvertToImage();
+    const wxImage information = wxBitmap(wxArtProvider::GetMessageBoxIcon(wxICON_INFORMATION)).ConvertToImage();
     ASSERT_TRUE(error.IsOk() && information.IsOk()) << "the icon theme has no message box icons";
     ASSERT_FALSE(SamePicture(error, information));
     const struct {

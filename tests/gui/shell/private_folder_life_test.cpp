@@ -5,7 +5,9 @@
 #include "translator/extracted_translator.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -71,11 +73,13 @@ TEST(StalePrivateFolders, OwnerIsTheCanonicalDecimalNumberInTheName)
         {"quarnel-999994-aB3dE9", 999994}, {"quarnel-1-zzzzzz", 1},   {"quarnel-0999994-aB3dE9", 0},
         {"quarnel-0-aB3dE9", 0},           {"quarnel--aB3dE9", 0},    {"quarnel-+12-aB3dE9", 0},
         {"quarnel--12-aB3dE9", 0},         {"quarnel- 12-aB3dE9", 0}, {"quarnel-12 -aB3dE9", 0},
-        {"quarnel-2147483648-aB3dE9", 0},  {"quarnel-12-aB3dE", 0},   {"quarnel-12", 0},
-        {"Quarnel-12-aB3dE9", 0},
+        {"quarnel-12-aB3dE", 0},           {"quarnel-12", 0},         {"Quarnel-12-aB3dE9", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PrivateFolderOwner(c.name), c.owner) << c.name;
+    // One past the largest process id the system's type holds (2147483648 on Linux) names nobody.
+    const std::string tooLarge = "quarnel-" + std::to_string(std::uint64_t{std::numeric_limits<pid_t>::max()} + 1) + "-aB3dE9";
+    EXPECT_EQ(PrivateFolderOwner(tooLarge), 0) << tooLarge;
 }
 
 // A cleanup may run in another program at any moment of a folder's making; the folder a run gets

@@ -6,6 +6,7 @@
 #include "screen.h"
 
 #include "support/image_fixture.h"
+#include "support/win32.h"
 #include "translator/command_forms.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ const char* const kTitle = "Quarnelv3 by Tovendi";
 
 std::wstring Wide(const std::string& utf8)
 {
-    return FsPath(utf8).wstring();
+    return quarnel::test::win32::wide(utf8);
 }
 
 // The program, started with `args` and this process's environment changed by `overrides`.
@@ -123,8 +124,11 @@ HWND WindowOf(DWORD pid, const std::string& title)
 BOOL CALLBACK MatchChild(HWND window, LPARAM parameter)
 {
     auto& search = *reinterpret_cast<WindowSearch*>(parameter);
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
+    // Asked of the control itself: for another process's window, GetWindowText gives only the
+    // text it was made with, not what an edit control holds now.
+    wchar_t text[512] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
     if (search.title == text) {
         search.found = window;
         return FALSE;
@@ -135,8 +139,14 @@ BOOL CALLBACK MatchChild(HWND window, LPARAM parameter)
 // Clicks the button labelled `label` of the main window, as the button itself reports a click.
 void ClickButton(HWND main, const std::string& label)
 {
+    // The window gets its controls after its title.
     WindowSearch search{0, Wide(label)};
-    EnumChildWindows(main, MatchChild, reinterpret_cast<LPARAM>(&search));
+    WaitFor(
+        [&] {
+            EnumChildWindows(main, MatchChild, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        10s);
     ASSERT_NE(search.found, nullptr) << "no button " << label;
     PostMessageW(GetParent(search.found), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(search.found), BN_CLICKED),
                  reinterpret_cast<LPARAM>(search.found));

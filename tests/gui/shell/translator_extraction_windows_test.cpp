@@ -3,6 +3,7 @@
 // lives.
 #include "main_window_fixture.h"
 
+#include "support/win32.h"
 #include "translator/extracted_translator.h"
 
 #include <windows.h>
@@ -41,6 +42,18 @@ std::string SidText(PSID sid)
     return utf8;
 }
 
+// The descriptor as text, for a failure message.
+std::string Sddl(PSECURITY_DESCRIPTOR descriptor)
+{
+    LPWSTR text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr))
+        return "(unreadable)";
+    const std::string utf8 = wxString(text).utf8_string();
+    LocalFree(text);
+    return utf8;
+}
+
 // What is wrong with the security of `path` for a file only the user may use: "" when it is owned
 // by the user and its list holds one entry, which grants the user everything. `protectedList`:
 // the list must not take entries from the folder above (the private folder itself); otherwise
@@ -68,7 +81,7 @@ std::string OwnerOnlyProblem(const std::string& path, bool protectedList)
     else if (list == nullptr)
         problem = "no access list: everyone may use it";
     else if (list->AceCount != 1)
-        problem = std::to_string(list->AceCount) + " entries in its access list";
+        problem = std::to_string(list->AceCount) + " entries in its access list: " + Sddl(descriptor);
     else if (!GetAce(list, 0, reinterpret_cast<void**>(&entry)) || entry->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
         problem = "its entry does not grant";
     else if (!EqualSid(reinterpret_cast<PSID>(&entry->SidStart), user))
@@ -102,16 +115,20 @@ TEST_F(MainWindowTest, TranslatorIsExtractedIntoAnOwnerOnlyFolderAsTheBuiltBytes
 
     const std::string folder = m_scratch / name;
     EXPECT_TRUE(std::filesystem::is_directory(FsPath(folder)));
-    EXPECT_EQ(OwnerOnlyProblem(folder, true), "");
     EXPECT_EQ(Entries(folder), (std::vector<std::string>{"owner.lock", "petran.exe"}));
 
     const std::string file = folder + "\\petran.exe";
-    EXPECT_EQ(OwnerOnlyProblem(file, false), "");
     EXPECT_EQ(TranslatorPath().GetFullPath().utf8_string(), file);
     const std::string built = ReadBytes(QUARNEL_EMBEDDED_PETRAN);
     ASSERT_FALSE(built.empty());
     EXPECT_TRUE(ReadBytes(file) == built) << "the extracted translator differs from the built one";
     EXPECT_TRUE(RunsToSuccess({file, "-h"})) << "the extracted translator does not run";
+
+    if (quarnel::test::win32::runningUnderWine())
+        GTEST_SKIP() << "Wine does not keep the access list a folder is made with: it makes one from the Unix mode "
+                        "(with SYSTEM, and Everyone for the files), so only Windows can show the owner-only list";
+    EXPECT_EQ(OwnerOnlyProblem(folder, true), "");
+    EXPECT_EQ(OwnerOnlyProblem(file, false), "");
 }
 
 TEST_F(MainWindowTest, TheFolderIsHeldForTheWindowsWholeLife)

@@ -1,23 +1,22 @@
 #include "fake_translator.h"
 
+#include "petran/wide_text.h"
+
 #include <windows.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace fake {
 namespace {
 
-// UTF-16 to UTF-8 and back, by std::filesystem's own conversion.
 std::string Utf8(const wchar_t* wide)
 {
-    const std::u8string text = std::filesystem::path(wide).u8string();
-    return {text.begin(), text.end()};
+    return petran::utf8FromWide(wide, petran::InvalidText::Replace).value_or(std::string());
 }
 
 std::wstring Wide(const std::string& utf8)
 {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
+    return petran::wideFromUtf8(utf8).value_or(std::wstring());
 }
 
 // 100 ns steps from 1601 to 1970.

@@ -1,4 +1,6 @@
-#include "file_dialog_look.h"
+#include "system_side.h"
+
+#include <wx/dnd.h>
 
 #include <wx/tokenzr.h>
 
@@ -6,6 +8,20 @@
 #include <fnmatch.h>
 
 namespace comdecom {
+
+bool DropFiles(wxWindow* field, const wxArrayString& names)
+{
+    auto* target = dynamic_cast<wxFileDropTarget*>(field->GetDropTarget());
+    if (target == nullptr)
+        return false;
+    target->OnDropFiles(0, 0, names);
+    return true;
+}
+
+bool TakesDrops(wxWindow* window)
+{
+    return window->GetDropTarget() != nullptr;
+}
 
 // The name of the filter the GTK chooser offers, as the user reads it. Looked up at run time,
 // so that the tests need no GTK development files.
