@@ -68,7 +68,7 @@ std::string reasonFor(DWORD error)
     while (!text.empty() && (text.back() == '.' || std::isspace(static_cast<unsigned char>(text.back()))))
         text.pop_back();
     if (text.empty())
-        return "Windows error " + std::to_string(error);
+        return "Windows gave no reason (error " + std::to_string(error) + ")";
     return text + " (Windows error " + std::to_string(error) + ")";
 }
 
@@ -213,22 +213,32 @@ DWORD retryWhileBusy(Attempt attempt)
     }
 }
 
-// Opens `path` with CreateFileW, retrying while another program holds it; throws the reason.
-HANDLE openPath(const std::wstring& path, DWORD access, DWORD flags)
+bool isMissing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Opens `path` with CreateFileW, retrying while another program holds it. Nothing when there is
+// no such file; any other failure throws its reason.
+std::optional<HANDLE> openIfThere(const std::wstring& path, DWORD access, DWORD flags)
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
     const DWORD error = retryWhileBusy([&] {
         handle = CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
         return handle == INVALID_HANDLE_VALUE ? lastError() : ERROR_SUCCESS;
     });
-    if (error != ERROR_SUCCESS)
-        throw systemError(error);
-    return handle;
+    if (error == ERROR_SUCCESS)
+        return handle;
+    if (isMissing(error))
+        return std::nullopt;
+    throw systemError(error);
 }
 
-bool isMissing(DWORD error)
+HANDLE openPath(const std::wstring& path, DWORD access, DWORD flags)
 {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    if (const std::optional<HANDLE> handle = openIfThere(path, access, flags))
+        return *handle;
+    throw systemError(ERROR_FILE_NOT_FOUND);
 }
 
 // ---- Times -----------------------------------------------------------------------------------
@@ -365,9 +375,12 @@ protected:
             wideFromUtf8(std::string_view(pending_).substr(0, complete), InvalidText::Replace).value_or(L"");
         pending_.erase(0, complete);
         for (std::size_t done = 0; done < wide.size();) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+            std::size_t chunk = std::min<std::size_t>(wide.size() - done, 8192);
+            if (chunk > 1 && done + chunk < wide.size() && IS_HIGH_SURROGATE(wide[done + chunk - 1]))
+                --chunk; // a surrogate pair stays together
             DWORD written = 0;
-            if (!WriteConsoleW(console_, wide.data() + done, chunk, &written, nullptr) || written == 0)
+            if (!WriteConsoleW(console_, wide.data() + done, static_cast<DWORD>(chunk), &written, nullptr) ||
+                written == 0)
                 return -1;
             done += written;
         }
@@ -484,35 +497,21 @@ void File::flush()
 std::optional<FileFacts> factsAt(const std::string& path)
 {
     // Asking for attributes only is never refused for sharing; a file being deleted is waited for.
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    const std::wstring wide = nativePath(path);
-    const DWORD error = retryWhileBusy([&] {
-        handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        return handle == INVALID_HANDLE_VALUE ? lastError() : ERROR_SUCCESS;
-    });
-    if (isMissing(error))
+    const std::optional<HANDLE> handle =
+        openIfThere(nativePath(path), FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
+    if (!handle)
         return std::nullopt;
-    if (error != ERROR_SUCCESS)
-        throw systemError(error);
-    const Handle file(handle);
-    return factsOf(handle);
+    const Handle file(*handle);
+    return factsOf(file.get());
 }
 
 bool isSymbolicLink(const std::string& path)
 {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    const std::wstring wide = nativePath(path);
-    const DWORD error = retryWhileBusy([&] {
-        handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        return handle == INVALID_HANDLE_VALUE ? lastError() : ERROR_SUCCESS;
-    });
-    if (isMissing(error))
+    const std::optional<HANDLE> handle =
+        openIfThere(nativePath(path), FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!handle)
         return false;
-    if (error != ERROR_SUCCESS)
-        throw systemError(error);
-    const Handle link(handle);
+    const Handle link(*handle);
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (GetFileType(link.get()) != FILE_TYPE_DISK ||
         !GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof tag))
@@ -554,20 +553,23 @@ Locked lockFile(const Place& place, bool)
         throw FileError(petran::quoted(place.name) + " names a stream of another file (after the ':'), which petran "
                                                      "does not write");
     const std::wstring lockPath = nativePath(place.folder + "\\" + place.ownPrefix + "lock");
-    const ULONGLONG end = GetTickCount64() + kBusyMilliseconds;
+    ULONGLONG busyUntil = 0;
     for (;;) {
         HANDLE handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             // The last run has just let go of it, and it is being deleted.
             const DWORD error = lastError();
-            if (isBusy(error) && GetTickCount64() < end) {
+            if (busyUntil == 0)
+                busyUntil = GetTickCount64() + kBusyMilliseconds;
+            if (isBusy(error) && GetTickCount64() < busyUntil) {
                 Sleep(10);
                 continue;
             }
             throw FileError("cannot create a new file in the folder " + petran::quoted(place.folder) + " to replace " +
                             petran::quoted(place.name) + ": " + reasonFor(error));
         }
+        busyUntil = 0;
         TargetLock lock(valueOf(handle));
         OVERLAPPED start{};
         if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &start))
@@ -690,6 +692,14 @@ bool NewFile::putInPlace(const Place& target, bool replacing)
         gReplaced = true;
     };
     const DWORD error = retryWhileBusy([&]() -> DWORD {
+        if (replacing) {
+            // Not while another program holds the old file so that it can't be deleted: a failed
+            // ReplaceFileW may leave work files of its own behind (Wine's does).
+            const Handle old(
+                CreateFileW(to.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (!old.valid())
+                return lastError();
+        }
         const StopLockHeld held;
         // ReplaceFileW keeps the old file's attributes and access list. A new name is only taken
         // while it is free: a file that appeared meanwhile is another program's, and stays.

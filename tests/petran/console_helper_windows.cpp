@@ -46,13 +46,22 @@ int capture(const std::string& program, const std::vector<std::string>& args)
     if (!AllocConsole())
         return fail(3, "cannot make a console");
     ShowWindow(GetConsoleWindow(), SW_HIDE);
+    // The program's output and errors go to the console, whatever this helper's own handles are.
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const win32::Handle screen(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           nullptr, OPEN_EXISTING, 0, nullptr));
+                                           &inherited, OPEN_EXISTING, 0, nullptr));
+    const win32::Handle keyboard(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                                             nullptr));
     std::wstring line = win32::commandLine(program, args);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = keyboard.get();
+    startup.hStdOutput = screen.get();
+    startup.hStdError = screen.get();
     PROCESS_INFORMATION created{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created))
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &created))
         return fail(4, "cannot start " + program);
     CloseHandle(created.hThread);
     const DWORD status = win32::waitForExit(created.hProcess);

@@ -4,6 +4,7 @@
 // stops it with SIGSTOP; paused_run_windows.cpp, where nothing can stop a process from outside,
 // lets it wait for a byte on its standard input.
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct StopRequest {
     int code; // the signal, or the console event
     const char* name;
 };
+inline void PrintTo(const StopRequest& request, std::ostream* os)
+{
+    *os << request.name;
+}
 std::vector<StopRequest> stopRequests();
 
 class PausedRun {
@@ -34,7 +39,8 @@ public:
     void resume();
     // Ends the process at once, as kill -9 or the Task Manager do: petran gets no say.
     void kill();
-    // Asks it to stop as a user would. False, with the reason in `why`, when that can't be done here.
+    // Asks it to stop as a user would; it acts on it at once or on resuming. False, with the reason
+    // in `why`, when that can't be done here.
     bool requestStop(const StopRequest& request, std::string& why);
     // Waits for the end of the process.
     ProcessResult finish();

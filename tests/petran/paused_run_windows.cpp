@@ -116,8 +116,12 @@ bool PausedRun::requestStop(const StopRequest& request, std::string& why)
     const ProcessResult sent =
         runProcess(PETRAN_CONSOLE_HELPER,
                    {"send", std::to_string(state_->child.id), request.code == CTRL_C_EVENT ? "ctrl-c" : "ctrl-break"});
-    if (sent.status == 0)
+    if (sent.status == 0) {
+        // The event comes on a thread of its own a moment later, while the run still waits: give it
+        // time to end the run, as a signal held during a stop would on resuming.
+        WaitForSingleObject(state_->child.process.get(), 10'000);
         return true;
+    }
     why = "cannot send " + std::string(request.name) + " to the run's console here: " + describe(sent);
     return false;
 }

@@ -47,6 +47,37 @@ TEST(WideNames, ReachTheToolAndComeBackInItsMessages)
         << describe(refused);
 }
 
+// Windows hands a program one command line, which its startup code splits again: quotes and
+// backslashes must survive the round trip, and any character the arguments hold.
+TEST(Arguments, ArriveExactlyAsGiven)
+{
+    for (const std::string value : {"4 MB", "\"4\"", "4\\", "4\\\\\"x", "\\\\server\\\"x y", "\t4 ",
+                                    reinterpret_cast<const char*>(u8"4 Жук 日本")}) {
+        SCOPED_TRACE(value);
+        const ProcessResult result = petran({"-heap", "100000", value, "image.dll"});
+        EXPECT_EQ(result.status, 2) << describe(result);
+        // Shown with its control characters escaped, and otherwise as typed.
+        const std::string shown = value == "\t4 " ? "\\t4 " : value;
+        EXPECT_NE(result.err.find("\"" + shown + "\" is not a valid maximum heap size"), std::string::npos)
+            << describe(result);
+    }
+}
+
+TEST(StreamNames, AreNotWritten)
+{
+    // "image.dll:more" names a stream of image.dll on NTFS; a new file beside it would be a stream
+    // of its own name's first part.
+    ScratchFolder folder;
+    const fs::path path = folder / "image.dll";
+    writeBytes(path, Fixture().bytes());
+    const FileState before = snapshot(path);
+    const ProcessResult result = petran({"-nocompress", path.string() + ":more"});
+    EXPECT_EQ(result.status, kFileError) << describe(result);
+    EXPECT_EQ(snapshot(path).bytes, before.bytes);
+    EXPECT_EQ(snapshot(path).modified, before.modified);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"image.dll"});
+}
+
 TEST(HeldFile, IsWaitedForAWhile)
 {
     struct Case {
