@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
-"""Draws the program icon "ikona" at 16, 24, 32 and 48 pixels.
+"""Draws the program icon "ikona" at 16, 24, 32, 48 and 256 pixels.
 
 The picture: a rounded amber tile holding a stack of three pale bars (a binary image) that two
 dark arrows squeeze from above and below (compression). It is drawn from shapes in a unit square,
 sampled 8 x 8 times per pixel, so every size comes from the same drawing.
 
-Writes ikona-<size>.png for the desktop's icon theme and ikona.ico (all four sizes, 32-bit
-bitmaps with alpha) that the program carries inside itself. Only the standard library is used.
-Run it from anywhere; the files land beside this script.
+Writes ikona-<size>.png for the desktop's icon theme and ikona.ico (the four small sizes, 32-bit
+bitmaps with alpha) that the program carries inside itself, and ikona-windows.ico for the Windows
+executable's icon group: the same four bitmaps and the 256 pixel picture, stored as PNG as Windows
+expects at that size. Only the standard library is used. Run it from anywhere; the files land
+beside this script.
 """
 import os
 import struct
 import zlib
 
 SIZES = (16, 24, 32, 48)
+LARGE_SIZE = 256  # Windows only: Explorer's large views and high-DPI task bars
 SAMPLES = 8
 
 TILE_TOP = (0xF6, 0xB1, 0x3C)
@@ -122,15 +125,16 @@ def dib_bytes(rows):
 
 
 def ico_bytes(images):
-    """An icon file holding one bitmap per size, largest first."""
+    """An icon file holding one image (a bitmap, or PNG bytes) per size, largest first."""
     entries = sorted(images.items(), reverse=True)
     offset = 6 + 16 * len(entries)
     directory = struct.pack("<HHH", 0, 1, len(entries))
     data = b""
-    for size, dib in entries:
-        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(dib), offset)
-        data += dib
-        offset += len(dib)
+    for size, image in entries:
+        # A size of 256 is written as 0.
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), offset)
+        data += image
+        offset += len(image)
     return directory + data
 
 
@@ -144,6 +148,8 @@ def main():
         bitmaps[size] = dib_bytes(rows)
     with open(os.path.join(here, "ikona.ico"), "wb") as f:
         f.write(ico_bytes(bitmaps))
+    with open(os.path.join(here, "ikona-windows.ico"), "wb") as f:
+        f.write(ico_bytes({**bitmaps, LARGE_SIZE: png_bytes(render(LARGE_SIZE))}))
 
 
 if __name__ == "__main__":

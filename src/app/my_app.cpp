@@ -1,6 +1,6 @@
 #include "app/my_app.h"
 
-#include "app/close_on_signal.h"
+#include "app/close_requests.h"
 #include "app/okno.h"
 #include "app/program_icon.h"
 #include "pages/com_decom.h"
@@ -11,7 +11,7 @@
 bool MyApp::OnInit()
 {
     RemoveStaleTranslatorFolders();
-    CloseOnTerminationSignals(*this);
+    CloseOnRequestsFromOutside(*this);
     Okno* window = OpenMainWindow(*this);
     wxArrayString arguments;
     for (int i = 1; i < argc; ++i)

@@ -1,6 +1,6 @@
 #include "app/okno.h"
 
-#include "app/close_on_signal.h"
+#include "app/close_requests.h"
 #include "pages/about.h"
 #include "pages/com_decom.h"
 #include "pages/message_box.h"
@@ -16,6 +16,9 @@ wxBEGIN_EVENT_TABLE(Okno, wxFrame) EVT_CLOSE(Okno::OnClose) wxEND_EVENT_TABLE()
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(480, 310), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
               "frame")
 {
+    // Before the first box can show: a close that comes while it is open is asked again by it.
+    m_closeLater.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(true); });
     ExtractTranslator("petran");
     m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "notebook");
     m_comDecom = new ComDecom(m_notebook);
@@ -23,8 +26,6 @@ wxBEGIN_EVENT_TABLE(Okno, wxFrame) EVT_CLOSE(Okno::OnClose) wxEND_EVENT_TABLE()
     m_notebook->AddPage(m_comDecom, "Main window", false, -1);
     m_notebook->AddPage(m_about, "About", false, -1);
     FitPages();
-    m_closeLater.SetOwner(this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(true); });
     Bind(wxEVT_SHOW, &Okno::CentreWhenFramed, this);
     Bind(wxEVT_SIZE, &Okno::CentreWhenFramed, this);
 }

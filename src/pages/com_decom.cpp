@@ -29,14 +29,15 @@ constexpr long kInfoBoxStyle = wxOK | wxCENTRE;
 const char* const kSeparatorLine = "=============================";
 
 // The pattern the user sees. GTK matches patterns case-sensitively and would read the blank after
-// the semicolon as part of the second pattern, so the dialog gets case-free patterns instead.
+// the semicolon as part of the second pattern, so the dialog gets case-free patterns instead;
+// Windows matches without regard to case anyway.
 const char* const kFilterDescription = "Symbian binary (*.exe; *.dll)";
 wxString DialogWildcard()
 {
 #ifdef __WXGTK__
     return wxString(kFilterDescription) + "|*.[eE][xX][eE];*.[dD][lL][lL]";
 #else
-    return wxString(kFilterDescription) + "|*.exe; *.dll";
+    return wxString(kFilterDescription) + "|*.exe;*.dll";
 #endif
 }
 
@@ -130,8 +131,9 @@ void ComDecom::OnDropFiles(wxDropFilesEvent& event)
     // Only the first file counts, and only by its extension: whether it exists, is a folder or
     // is an image at all is for the translator to find out.
     wxString dropped = event.GetFiles()[0];
-    while (dropped.length() > 1 && dropped.EndsWith(wxFILE_SEP_PATH))
-        dropped.RemoveLast(); // a folder may come with a trailing separator
+    // A folder may come with a trailing separator (on Windows either slash).
+    while (dropped.length() > 1 && wxFileName::IsPathSeparator(dropped.Last()))
+        dropped.RemoveLast();
     const wxFileName file(dropped);
     const wxString extension = file.GetExt().Lower();
     if (extension == "exe" || extension == "dll")

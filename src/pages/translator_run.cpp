@@ -1,22 +1,15 @@
 #include "pages/translator_run.h"
 
+#include "pages/translator_run_platform.h"
+
 #include <wx/process.h>
 #include <wx/stream.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <string>
 
 namespace {
-
-// File names go out in the file system's encoding; anything it can't express goes as UTF-8
-// rather than as a null pointer, which would cut the argument vector short.
-wxCharBuffer NativeArgument(const wxString& argument)
-{
-    wxCharBuffer native = argument.fn_str();
-    if (!native.data())
-        native = argument.utf8_str();
-    return native;
-}
 
 wxString Decode(const std::string& bytes)
 {
@@ -58,6 +51,7 @@ wxArrayString ReadLines(wxInputStream* stream)
 }
 
 int runsInProgress = 0;
+wxProcess* runningProcess = nullptr; // the innermost run's
 
 } // namespace
 
@@ -72,24 +66,35 @@ TranslatorRun RunTranslator(const std::vector<wxString>& arguments)
     if (arguments.empty())
         return run;
 
-    std::vector<wxCharBuffer> buffers;
-    std::vector<const char*> argv;
-    buffers.reserve(arguments.size());
-    for (const wxString& argument : arguments) {
-        buffers.push_back(NativeArgument(argument));
-        argv.push_back(buffers.back().data());
-    }
-    argv.push_back(nullptr);
-
     wxProcess process;
     process.Redirect();
     // -1 is what the toolkit gives when the program can't be started (also when exec fails in
     // the child); the translator never exits with 255, so -1 means nothing else here.
     ++runsInProgress;
-    const long status = wxExecute(argv.data(), wxEXEC_SYNC, &process);
+    wxProcess* const outer = runningProcess;
+    runningProcess = &process;
+    const long status = ExecuteAndWait(arguments, process);
+    runningProcess = outer;
     --runsInProgress;
     run.started = status != -1;
     run.output = ReadLines(process.GetInputStream());
     run.errors = ReadLines(process.GetErrorStream());
     return run;
+}
+
+void EndTranslatorRun(int graceMs)
+{
+    if (runningProcess == nullptr || runningProcess->GetPid() <= 0)
+        return;
+    // Until the run's wait has seen the end, its process can't be reaped (or on Windows its handle
+    // is open), so the id can't belong to another process meanwhile.
+    const int pid = static_cast<int>(runningProcess->GetPid()); // the toolkit takes ids as int
+    const wxMilliClock_t end = wxGetLocalTimeMillis() + graceMs;
+    while (wxProcess::Exists(pid) && wxGetLocalTimeMillis() < end)
+        wxMilliSleep(20);
+    if (wxProcess::Exists(pid))
+        wxProcess::Kill(pid, wxSIGKILL);
+    const wxMilliClock_t killed = wxGetLocalTimeMillis() + 2000;
+    while (wxProcess::Exists(pid) && wxGetLocalTimeMillis() < killed)
+        wxMilliSleep(20);
 }

@@ -15,6 +15,12 @@ struct TranslatorRun {
 // run of the toolkit, the application's windows are disabled and the busy cursor shows meanwhile.
 TranslatorRun RunTranslator(const std::vector<wxString>& arguments);
 
+// Ends the run in progress, if any, from an event handled during its wait: lets the translator go
+// on for up to `graceMs` milliseconds, then kills it. Returns once the process is gone (or after two
+// more seconds, if even killing it does not end it). The run's wait itself returns only when
+// control is back in it.
+void EndTranslatorRun(int graceMs);
+
 // Whether a run is in progress (its wait lets the toolkit dispatch events, a close request
 // among them, which must not destroy the windows the run reports to).
 bool TranslatorRunInProgress();

@@ -32,3 +32,40 @@ TranslatorCommand ChangeHeapSizeCommand(const wxString& translator, const wxStri
 {
     return {{translator, "-heap", "100000", heapMax, target}};
 }
+
+wxString WindowsCommandLine(const std::vector<wxString>& arguments)
+{
+    wxString line;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const wxString& argument = arguments[i];
+        if (i > 0)
+            line << ' ';
+        if (i == 0) {
+            line << '"' << argument << '"';
+            continue;
+        }
+        if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == wxString::npos) {
+            line << argument;
+            continue;
+        }
+        // Inside quotes, backslashes are plain unless a run of them stands before a quote: then
+        // each one is doubled, and the quote gets one more to make it a plain quote. The closing
+        // quote counts too, so a run at the end is doubled.
+        line << '"';
+        std::size_t backslashes = 0;
+        for (const wxUniChar c : argument) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            if (c == '"')
+                line << wxString(2 * backslashes + 1, '\\');
+            else
+                line << wxString(backslashes, '\\');
+            backslashes = 0;
+            line << c;
+        }
+        line << wxString(2 * backslashes, '\\') << '"';
+    }
+    return line;
+}

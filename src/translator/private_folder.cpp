@@ -1,23 +1,12 @@
 #include "translator/private_folder.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <vector>
+#include <cstdint>
 
 namespace {
 
 constexpr std::string_view kPrefix = "quarnel-";
-constexpr std::size_t kRandomLength = 6; // mkdtemp's XXXXXX
-// A cleanup run by another program may catch a new folder before its lock is taken; then that
-// folder is the cleanup's to remove, and another one is made.
-constexpr int kCreateAttempts = 5;
+constexpr std::size_t kRandomLength = 6; // as mkdtemp makes them
 
 bool IsRandomPart(std::string_view text)
 {
@@ -31,132 +20,20 @@ bool IsRandomPart(std::string_view text)
     return true;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// True when the file `fd` is still the one called `name` in the folder `folder`.
-bool StillNamed(int fd, int folder, const char* name)
-{
-    struct stat held {};
-    struct stat named {};
-    return fstat(fd, &held) == 0 && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named);
-}
-
-enum class LockResult { Taken, InUse, Failed };
-
-// Opens (making it when missing) the lock file in the open folder `folder` and tries to take its
-// lock without waiting. `fd` is the open lock file when the lock is taken, else -1.
-LockResult TakeLock(int folder, int& fd)
-{
-    fd = openat(folder, kLockFileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd == -1)
-        return LockResult::Failed;
-    struct stat info {};
-    const bool plainFile = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    // A lock that was taken from a file already unlinked by someone else proves nothing.
-    if (plainFile && flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, folder, kLockFileName))
-        return LockResult::Taken;
-    const int error = errno;
-    close(fd);
-    fd = -1;
-    errno = error;
-    return plainFile ? LockResult::InUse : LockResult::Failed;
-}
-
-// Removes the folder `name` from `parent` if it is still the open folder `folder` and empty.
-void RemoveFolderIfEmpty(int parent, const char* name, int folder)
-{
-    if (StillNamed(folder, parent, name))
-        unlinkat(parent, name, AT_REMOVEDIR); // refused unless empty
-}
-
-// Clears the stale private folder `name` of `parent`, if it is one.
-void RemoveIfStale(int parent, const char* name)
-{
-    struct stat info {};
-    if (fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
-        return;
-    // Opened without following links, and checked again once open, so a folder swapped for
-    // something else after the look above is left alone.
-    const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder == -1)
-        return;
-    if (fstat(folder, &info) == 0 && info.st_uid == getuid()) {
-        // A folder without a lock file (its owner ended before making it) gets one here: nobody
-        // holds it, so the lock is free to take.
-        int lock = -1;
-        if (TakeLock(folder, lock) == LockResult::Taken) {
-            unlinkat(folder, kTranslatorFileName, 0);
-            unlinkat(folder, kLockFileName, 0);
-            close(lock);
-            RemoveFolderIfEmpty(parent, name, folder);
-        }
-    }
-    close(folder);
-}
-
 } // namespace
 
-PrivateFolder::~PrivateFolder()
+std::string PrivateFolderNameStem(pid_t owner)
 {
-    Release();
+    return std::string(kPrefix) + std::to_string(owner) + '-';
 }
 
-bool PrivateFolder::Create(const std::string& parent)
+std::string PrivateFolderName(pid_t owner, std::uint64_t random)
 {
-    Release();
-    m_path.clear();
-    std::string pattern = parent;
-    if (!pattern.empty() && pattern.back() != '/')
-        pattern += '/';
-    pattern += kPrefix;
-    pattern += std::to_string(getpid());
-    pattern += "-XXXXXX";
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        std::string path = pattern;
-        if (mkdtemp(path.data()) == nullptr)
-            return false;
-        chmod(path.c_str(), 0700); // mkdtemp's mode is subject to the umask
-        const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder == -1)
-            continue; // already removed by a cleanup
-        int lock = -1;
-        const LockResult result = TakeLock(folder, lock);
-        const int error = errno;
-        close(folder);
-        if (result == LockResult::Taken) {
-            m_path = path;
-            m_lock = lock;
-            return true;
-        }
-        if (result == LockResult::Failed && error != ENOENT) {
-            rmdir(path.c_str());
-            errno = error;
-            return false;
-        }
-    }
-    errno = EAGAIN;
-    return false;
-}
-
-void PrivateFolder::Remove()
-{
-    if (m_path.empty())
-        return;
-    unlink((m_path + '/' + kTranslatorFileName).c_str());
-    unlink((m_path + '/' + kLockFileName).c_str());
-    Release();
-    rmdir(m_path.c_str());
-    m_path.clear();
-}
-
-void PrivateFolder::Release()
-{
-    if (m_lock != -1)
-        close(m_lock);
-    m_lock = -1;
+    static constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string name = PrivateFolderNameStem(owner);
+    for (std::size_t i = 0; i < kRandomLength; ++i, random /= sizeof kAlphabet - 1)
+        name += kAlphabet[random % (sizeof kAlphabet - 1)];
+    return name;
 }
 
 pid_t PrivateFolderOwner(std::string_view name)
@@ -178,17 +55,3 @@ pid_t PrivateFolderOwner(std::string_view name)
     return pid;
 }
 
-void RemoveStalePrivateFolders(const std::string& parent)
-{
-    DIR* dir = opendir(parent.c_str());
-    if (dir == nullptr)
-        return;
-    std::vector<std::string> candidates;
-    while (const dirent* entry = readdir(dir)) {
-        if (PrivateFolderOwner(entry->d_name) != 0)
-            candidates.emplace_back(entry->d_name);
-    }
-    for (const std::string& name : candidates)
-        RemoveIfStale(dirfd(dir), name.c_str());
-    closedir(dir);
-}

@@ -3,7 +3,7 @@
 std::unique_ptr<wxMemoryInputStream> OpenResourceStream(const wxString& name, const ResourceModule* module)
 {
     if (module == nullptr)
-        module = &ExecutableResources();
+        return OpenExecutableResource(name);
     for (const Resource& resource : module->resources) {
         if (name.CmpNoCase(resource.name) != 0)
             continue;

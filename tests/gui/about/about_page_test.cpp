@@ -241,11 +241,14 @@ TEST_F(AboutPageTest, LogoShowsTheCompiledInPicture)
     int differing = 0;
     for (int y = 0; y < 88; ++y)
         for (int x = 0; x < 88; ++x) {
-            const bool transparent = expected.GetAlpha(x, y) == 0;
-            const bool same = shown.GetAlpha(x, y) == expected.GetAlpha(x, y) &&
-                              (transparent || (shown.GetRed(x, y) == expected.GetRed(x, y) &&
-                                               shown.GetGreen(x, y) == expected.GetGreen(x, y) &&
-                                               shown.GetBlue(x, y) == expected.GetBlue(x, y)));
+            const int alpha = expected.GetAlpha(x, y);
+            // Windows keeps bitmaps with their colours multiplied by alpha: a half-transparent
+            // pixel comes back within that rounding, an opaque one exactly.
+            const int slack = alpha == 0 ? 255 : (255 + alpha - 1) / alpha - 1;
+            const auto within = [slack](int a, int b) { return std::abs(a - b) <= slack; };
+            const bool same = shown.GetAlpha(x, y) == alpha && within(shown.GetRed(x, y), expected.GetRed(x, y)) &&
+                              within(shown.GetGreen(x, y), expected.GetGreen(x, y)) &&
+                              within(shown.GetBlue(x, y), expected.GetBlue(x, y));
             differing += same ? 0 : 1;
         }
     EXPECT_EQ(differing, 0);

@@ -5,6 +5,7 @@
 #include "app/okno.h"
 #include "pages/about.h"
 #include "pages/com_decom.h"
+#include "support/files.h"
 #include "translator/extracted_translator.h"
 
 #include <wx/ffile.h>
@@ -14,7 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,8 @@ protected:
     void SetUp() override
     {
         // The window extracts the translator; keep it (and our dummy binary) in a folder of our own.
-        std::string name = (wxFileName::GetTempDir() + "/quarnel-about-XXXXXX").utf8_string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder = wxString::FromUTF8(name);
+        scratch = std::make_unique<quarnel::test::ScratchFolder>();
+        folder = wxString(scratch->path().native());
         savedTemporaryFolder = TemporaryFolder();
         TemporaryFolder() = folder;
 
@@ -103,7 +103,7 @@ protected:
             wxTheApp->ProcessIdle();
         }
         TemporaryFolder() = savedTemporaryFolder;
-        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+        scratch.reset();
     }
 
     // The page after a user's session: bytepair chosen, a file dropped, one failed run logged.
@@ -116,7 +116,7 @@ protected:
         selected.SetInt(1);
         methods->ProcessWindowEvent(selected);
 
-        const wxString binary = folder + "/not an image.exe";
+        const wxString binary = folder + wxFILE_SEP_PATH + "not an image.exe";
         ASSERT_TRUE(wxFFile(binary, "wb").Write("no E32 header here"));
         auto* pathField = FindChild<wxTextCtrl>(processing, 0);
         wxDropFilesEvent dropped(wxEVT_DROP_FILES, 1, new wxString[1]{binary});
@@ -130,6 +130,7 @@ protected:
         ASSERT_FALSE(FindChild<wxTextCtrl>(processing, 1)->GetValue().empty());
     }
 
+    std::unique_ptr<quarnel::test::ScratchFolder> scratch;
     wxString folder, savedTemporaryFolder;
     wxWeakRef<Okno> window;
     wxNotebook* notebook = nullptr;

@@ -1,12 +1,9 @@
 // Choosing the file: dropping it onto the path field, or the open-file dialog.
+#include "system_side.h"
 #include "page_fixture.h"
 
 #include <wx/ffile.h>
 #include <wx/stdpaths.h>
-#include <wx/tokenzr.h>
-
-#include <dlfcn.h>
-#include <fnmatch.h>
 
 namespace comdecom {
 namespace {
@@ -22,7 +19,7 @@ void Touch(const wxString& path)
 TEST_F(FileChoiceTest, DropTakesTheFirstFileByItsExtensionOnly)
 {
     ASSERT_TRUE(wxFileName::Mkdir(WorkPath("plugins.dll")));
-    const wxString work = m_workDir + "/";
+    const wxString work = m_workDir + wxFILE_SEP_PATH;
     const struct {
         const char* what;
         std::vector<wxString> dropped;
@@ -60,31 +57,6 @@ TEST_F(FileChoiceTest, DropOfNoFilesEmptiesTheField)
 wxString ExecutableFolder()
 {
     return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
-}
-
-// The name of the filter the GTK chooser offers, as the user reads it. Looked up at run time,
-// so that the tests need no GTK development files.
-wxString ShownFilterName(wxFileDialog* dialog)
-{
-    using GetFilter = void* (*)(void*);
-    using GetName = const char* (*)(void*);
-    auto getFilter = reinterpret_cast<GetFilter>(::dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filter"));
-    auto getName = reinterpret_cast<GetName>(::dlsym(RTLD_DEFAULT, "gtk_file_filter_get_name"));
-    if (!getFilter || !getName)
-        return "(GTK not found)";
-    void* filter = getFilter(dialog->GetHandle());
-    return filter ? wxString::FromUTF8(getName(filter)) : wxString("(no filter)");
-}
-
-// Whether the dialog's pattern lets the chooser list `name` (GTK reads each pattern as a
-// shell-style glob, as fnmatch does).
-bool PatternLists(const wxString& wildcard, const wxString& name)
-{
-    wxStringTokenizer patterns(wildcard.AfterFirst('|'), ";");
-    while (patterns.HasMoreTokens())
-        if (::fnmatch(patterns.GetNextToken().utf8_string().c_str(), name.utf8_string().c_str(), 0) == 0)
-            return true;
-    return false;
 }
 
 TEST_F(FileChoiceTest, DialogStartsInTheProgramFolderAndListsSymbianBinariesInAnyCase)

@@ -1,5 +1,6 @@
 // The page's controls, their order, styles and sizer places, and the method selection.
 #include "page_fixture.h"
+#include "system_side.h"
 
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -85,10 +86,10 @@ TEST_F(LayoutTest, FieldsAreReadOnlyAndOnlyThePathFieldTakesDrops)
     // The toolkit's own "WHEAT", not the paler CSS colour of that name that GTK would parse.
     EXPECT_EQ(Log()->GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX), "#D8D8BF");
 
-    EXPECT_NE(PathField()->GetDropTarget(), nullptr);
-    EXPECT_EQ(Log()->GetDropTarget(), nullptr);
-    EXPECT_EQ(m_page->GetDropTarget(), nullptr);
-    EXPECT_EQ(m_frame->GetDropTarget(), nullptr);
+    EXPECT_TRUE(TakesDrops(PathField()));
+    EXPECT_FALSE(TakesDrops(Log()));
+    EXPECT_FALSE(TakesDrops(m_page));
+    EXPECT_FALSE(TakesDrops(m_frame));
 }
 
 TEST_F(LayoutTest, RadioBoxOffersTwoMethodsSideBySideStartingWithDeflate)

@@ -1,36 +1,54 @@
 #include "page_fixture.h"
 
+#include "system_side.h"
+
+#include "support/corpus.h"
+#include "support/process.h"
 #include "translator/extracted_translator.h"
 
-#include <wx/dnd.h>
 #include <wx/filefn.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
+#include <wx/utils.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <fake_translator.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
-
-extern char** environ;
+#include <sstream>
 
 namespace comdecom {
 
+std::filesystem::path FsPath(const wxString& path)
+{
+    const std::string utf8 = path.utf8_string();
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+void WriteText(const wxString& path, const std::string& text)
+{
+    std::ofstream(FsPath(path), std::ios::binary) << text;
+}
+
+std::vector<std::string> ReadLines(const wxString& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(FsPath(path), std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 wxString CorpusImage(const char* relativePath)
 {
-    const wxString path = wxString(QUARNEL_CORPUS_DIR) + "/" + relativePath;
-    return wxFileName::FileExists(path) ? path : wxString();
+    const std::optional<std::filesystem::path> image = quarnel::test::corpusFile(relativePath);
+    return image ? wxString(image->native()) : wxString();
 }
 
 std::vector<std::uint8_t> ReadBytes(const wxString& path)
 {
-    std::ifstream in(path.utf8_string(), std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -44,30 +62,14 @@ std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, size_t offset)
 
 std::vector<std::string> RunPetran(const std::vector<std::string>& arguments)
 {
-    std::string errorsPath = wxFileName::GetTempDir().utf8_string() + "/comdecom-petran-XXXXXX";
-    const int errorsFd = ::mkstemp(errorsPath.data());
-    EXPECT_GE(errorsFd, 0);
-    std::vector<char*> argv{const_cast<char*>(PETRAN_EXE)};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, errorsFd, 2);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, PETRAN_EXE, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(errorsFd);
-
+    const quarnel::test::ProcessResult run = quarnel::test::runProcess(PETRAN_EXE, arguments);
     std::vector<std::string> lines;
-    std::ifstream in(errorsPath);
-    for (std::string line; std::getline(in, line);)
+    std::istringstream errors(run.err);
+    for (std::string line; std::getline(errors, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines.push_back(line);
-    ::unlink(errorsPath.c_str());
+    }
     return lines;
 }
 
@@ -105,10 +107,8 @@ void PageTest::SetUp()
     m_frame->Show();
     guitest::PumpEvents(100);
 
-    const wxString pattern = wxFileName::GetTempDir() + "/comdecom-test-XXXXXX";
-    wxCharBuffer buffer = pattern.fn_str();
-    ASSERT_NE(::mkdtemp(buffer.data()), nullptr);
-    m_workDir = wxString(buffer.data(), *wxConvFileName);
+    m_scratch = std::make_unique<quarnel::test::ScratchFolder>();
+    m_workDir = wxString(m_scratch->path().native());
 }
 
 void PageTest::TearDown()
@@ -117,9 +117,9 @@ void PageTest::TearDown()
     wxTheApp->ProcessIdle();
     // The open-file dialog moves the current folder; put it back before the folder goes.
     wxSetWorkingDirectory(m_savedCwd);
-    if (!m_workDir.empty())
-        wxFileName::Rmdir(m_workDir, wxPATH_RMDIR_RECURSIVE);
+    m_scratch.reset();
     TranslatorPath() = m_savedTranslator;
+    wxUnsetEnv(fake::kStepsVariable);
 }
 
 wxTextCtrl* PageTest::PathField() const
@@ -154,9 +154,7 @@ wxRadioBox* PageTest::MethodBox() const
 
 void PageTest::Drop(const wxArrayString& names)
 {
-    auto* target = dynamic_cast<wxFileDropTarget*>(PathField()->GetDropTarget());
-    ASSERT_NE(target, nullptr) << "the path field takes no dropped files";
-    target->OnDropFiles(0, 0, names);
+    ASSERT_TRUE(DropFiles(PathField(), names)) << "the path field takes no dropped files";
 }
 
 void PageTest::SelectMethod(int index)
@@ -172,30 +170,32 @@ void PageTest::SelectMethod(int index)
 
 wxString PageTest::WorkPath(const wxString& name) const
 {
-    return m_workDir + "/" + name;
+    return m_workDir + wxFILE_SEP_PATH + name;
 }
 
-wxString PageTest::CopyToWork(const wxString& source, const wxString& name)
+wxString PageTest::CopyToWork(const wxString& source, const wxString& name, std::filesystem::perms mode)
 {
     const wxString copy = WorkPath(name);
     EXPECT_TRUE(wxCopyFile(source, copy)) << source << " -> " << copy;
-    ::chmod(copy.fn_str(), 0600); // the corpus is read-only, and so would the copy be
+    // The corpus is read-only, and so would the copy be (on Windows: the read-only attribute).
+    std::error_code ignored;
+    std::filesystem::permissions(FsPath(copy), mode, ignored);
     return copy;
 }
 
 void PageTest::UseBuiltTranslator()
 {
-    const wxString copy = CopyToWork(PETRAN_EXE, "petran");
-    ::chmod(copy.fn_str(), 0700);
-    TranslatorPath() = wxFileName(copy);
+    TranslatorPath() = wxFileName(CopyToWork(PETRAN_EXE, "petran.exe", std::filesystem::perms::owner_all));
 }
 
-void PageTest::UseScriptTranslator(const std::string& body)
+void PageTest::UseFakeTranslator(const std::string& steps)
 {
-    const wxString script = WorkPath("fake translator");
-    std::ofstream(script.utf8_string()) << "#!/bin/bash\ntarget=\"${@: -1}\"\n" << body << "\n";
-    ::chmod(script.fn_str(), 0700);
-    TranslatorPath() = wxFileName(script);
+    // A name with a blank, as a translator in a folder like "Program Files" has.
+    const wxString fake = WorkPath("fake translator.exe");
+    if (!wxFileExists(fake))
+        CopyToWork(FAKE_TRANSLATOR_EXE, "fake translator.exe", std::filesystem::perms::owner_all);
+    TranslatorPath() = wxFileName(fake);
+    wxSetEnv(fake::kStepsVariable, wxString::FromUTF8(steps));
 }
 
 } // namespace comdecom

@@ -1,12 +1,15 @@
 #pragma once
 // A ComDecom in a frame of its own (a notebook page, as in the main window), a private working
-// folder, and the translator the page runs: a copy of the built one or a small script.
+// folder, and the translator the page runs: a copy of the built one or of the fake translator.
 #include "gui_test.h"
 #include "pages/com_decom.h"
+#include "support/files.h"
 
 #include <wx/filename.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,13 @@ namespace comdecom {
 // Full path of a corpus image, or "" when the corpus (or that image) is not there.
 wxString CorpusImage(const char* relativePath);
 
+// The path as the standard library takes it (wide on Windows, so any name works).
+std::filesystem::path FsPath(const wxString& path);
+
 std::vector<std::uint8_t> ReadBytes(const wxString& path);
+void WriteText(const wxString& path, const std::string& text);
+// The lines of a text file, without their line ends.
+std::vector<std::string> ReadLines(const wxString& path);
 std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, size_t offset);
 
 // Runs the built translator directly (not through the page); returns its standard error lines.
@@ -66,17 +75,21 @@ protected:
     void SelectMethod(int index);
 
     wxString WorkPath(const wxString& name) const;
-    wxString CopyToWork(const wxString& source, const wxString& name);
+    // A copy that this user can read and write (and run, with owner_all).
+    wxString CopyToWork(const wxString& source, const wxString& name,
+                        std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_write);
     // The page runs a copy of the built translator.
     void UseBuiltTranslator();
-    // The page runs a bash script with this body; "$target" is its last argument.
-    void UseScriptTranslator(const std::string& body);
+    // The page runs a copy of the fake translator that takes these steps (fake_translator.h).
+    void UseFakeTranslator(const std::string& steps);
 
     wxFrame* m_frame = nullptr;
     ComDecom* m_page = nullptr;
     wxString m_workDir;
 
 private:
+    std::unique_ptr<quarnel::test::ScratchFolder> m_scratch;
     wxString m_savedCwd;
     wxFileName m_savedTranslator;
 };

@@ -3,13 +3,13 @@
 #include "page_fixture.h"
 
 #include "pages/join_strings.h"
+#include "support/image_fixture.h"
 #include "translator/extracted_translator.h"
 
 #include <wx/ffile.h>
 #include <wx/timer.h>
 
-#include <sys/stat.h>
-
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -176,7 +176,7 @@ TEST_F(RunsTest, FileThatIsNoImageIsReportedWithTheTranslatorsOwnWords)
 {
     UseBuiltTranslator();
     const wxString file = WorkPath("notes.exe");
-    std::ofstream(file.utf8_string()) << "not a Symbian image\n";
+    WriteText(file, "not a Symbian image\n");
     const Bytes original = ReadBytes(file);
     Choose(file);
 
@@ -211,10 +211,10 @@ TEST_F(RunsTest, FileThatIsNoImageIsReportedWithTheTranslatorsOwnWords)
 TEST_F(RunsTest, TranslatorThatCannotStartLeavesTheResultLineUnfinished)
 {
     const wxString file = WorkPath("app.exe");
-    std::ofstream(file.utf8_string()) << "image";
+    WriteText(file, "image");
     Choose(file);
     const wxString notExecutable = WorkPath("petran-without-x-bit");
-    std::ofstream(notExecutable.utf8_string()) << "#!/bin/sh\ntouch \"$3\"\n";
+    WriteText(notExecutable, "#!/bin/sh\ntouch \"$3\"\n");
 
     for (const wxString& translator : {WorkPath("no-such-petran"), notExecutable}) {
         SCOPED_TRACE(translator.utf8_string());
@@ -228,8 +228,8 @@ TEST_F(RunsTest, TranslatorThatCannotStartLeavesTheResultLineUnfinished)
 // Sets a file's modification time to a whole second plus `nanoseconds`.
 void SetModificationTime(const wxString& path, time_t seconds, long nanoseconds)
 {
-    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.fn_str(), times, 0), 0);
+    quarnel::test::setModificationTime(
+        FsPath(path), quarnel::test::FileTime(std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds)));
 }
 
 TEST_F(RunsTest, OnlyAChangedModificationTimeCountsAsSuccess)
@@ -237,40 +237,29 @@ TEST_F(RunsTest, OnlyAChangedModificationTimeCountsAsSuccess)
     const time_t aWhileAgo = time(nullptr) - 100;
     const struct {
         const char* what;
-        const char* script;
+        const char* steps;
         bool targetExists;
         bool changed;
         std::vector<std::string> shownLines; // below the result line
     } cases[] = {
         // The toolkit's times are whole seconds; this change is within the same second.
-        {"rewrite within the same second",
-         R"(touch -m -d "@$(stat -c %Y "$target").900000000" "$target")",
-         true,
-         true,
-         {}},
-        {"file removed by the run", R"(rm -- "$target")", true, true, {}},
-        {"changed, but with a failing status and complaints",
-         R"(echo more >> "$target"; echo "warning" >&2; exit 3)",
-         true,
-         true,
-         {"warning"}},
-        {"untouched, complaining on several lines",
-         R"(printf 'first\n\nthird\n' >&2; exit 0)",
-         true,
-         false,
+        {"rewrite within the same second", "subsecond", true, true, {}},
+        {"file removed by the run", "remove", true, true, {}},
+        {"changed, but with a failing status and complaints", "append=more;err=warning;exit=3", true, true, {"warning"}},
+        {"untouched, complaining on several lines", "err=first;err=;err=third;exit=0", true, false,
          {"first", "", "third"}},
-        {"untouched, silent", "exit 0", true, false, {}},
-        {"untouched, output on stdout only", "echo all fine", true, false, {}},
-        {"missing target, silent", "exit 0", false, false, {}},
+        {"untouched, silent", "exit=0", true, false, {}},
+        {"untouched, output on stdout only", "out=all fine", true, false, {}},
+        {"missing target, silent", "exit=0", false, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        UseScriptTranslator(c.script);
+        UseFakeTranslator(c.steps);
         const wxString file = WorkPath("app.exe");
         if (wxFileExists(file))
             wxRemoveFile(file);
         if (c.targetExists) {
-            std::ofstream(file.utf8_string()) << "image";
+            WriteText(file, "image");
             SetModificationTime(file, aWhileAgo, 100000000);
         }
         Choose(file);
@@ -286,9 +275,9 @@ TEST_F(RunsTest, OnlyAChangedModificationTimeCountsAsSuccess)
 
 TEST_F(RunsTest, WindowsAreDisabledAndBusyWhileTheTranslatorRuns)
 {
-    UseScriptTranslator(R"(sleep 0.6; touch "$target")");
+    UseFakeTranslator("sleep=600;touch=0");
     const wxString file = WorkPath("app.exe");
-    std::ofstream(file.utf8_string()) << "image";
+    WriteText(file, "image");
     Choose(file);
 
     bool sampled = false, enabledDuringRun = true, busyDuringRun = false;
@@ -310,9 +299,9 @@ TEST_F(RunsTest, WindowsAreDisabledAndBusyWhileTheTranslatorRuns)
 
 TEST_F(RunsTest, NothingHappensWithoutAFileOrAHeapValue)
 {
-    UseScriptTranslator(R"(touch "$target")");
+    UseFakeTranslator("touch=0");
     const wxString file = WorkPath("app.exe");
-    std::ofstream(file.utf8_string()) << "image";
+    WriteText(file, "image");
     Choose(file);
     wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_DECOMPRESS)), InfoBox("File was successfully decompressed"));
     const wxString log = Log()->GetValue();
@@ -344,14 +333,21 @@ TEST_F(RunsTest, NothingHappensWithoutAFileOrAHeapValue)
     }
 }
 
+// A name with quotes where the system allows them (Windows does not: there, single quotes).
+wxString QuotedName(const char* rest)
+{
+    const char quote = wxFileName::GetForbiddenChars().Contains('"') ? '\'' : '"';
+    return wxString::Format("my %cquoted%c file%s", quote, quote, rest);
+}
+
 // Typed values and file names reach the translator as single arguments, whatever they hold.
 TEST_F(RunsTest, TypedValueAndFileNameEachReachTheTranslatorAsOneArgument)
 {
     const wxString recorded = WorkPath("arguments.txt");
-    UseScriptTranslator("printf '%s\\n' \"$@\" > '" + recorded.utf8_string() + "'");
+    UseFakeTranslator("record=" + recorded.utf8_string());
     const wxString translator = TranslatorPath().GetFullPath();
-    const wxString file = WorkPath("my \"quoted\" file -nocompress.exe");
-    std::ofstream(file.utf8_string()) << "image";
+    const wxString file = WorkPath(QuotedName(" -nocompress.exe"));
+    WriteText(file, "image");
     Choose(file);
     ASSERT_EQ(PathField()->GetValue(), file);
 
@@ -389,11 +385,7 @@ TEST_F(RunsTest, TypedValueAndFileNameEachReachTheTranslatorAsOneArgument)
         } else {
             wxTEST_DIALOG(guitest::Click(Button(c.button)), ErrorBox(c.failure));
         }
-        std::vector<std::string> arguments;
-        std::ifstream in(recorded.utf8_string());
-        for (std::string line; std::getline(in, line);)
-            arguments.push_back(line);
-        EXPECT_EQ(arguments, c.arguments);
+        EXPECT_EQ(ReadLines(recorded), c.arguments);
         EXPECT_EQ(m_page->CommandLine(), c.commandText);
     }
 }
@@ -403,7 +395,7 @@ TEST_F(RunsTest, HeapValueWithAnOptionInItDoesNotDecompress)
     if (CorpusImage(kDeflateExe).empty())
         GTEST_SKIP() << "corpus image not found under " << QUARNEL_CORPUS_DIR;
     UseBuiltTranslator();
-    const wxString file = CopyToWork(CorpusImage(kDeflateExe), "my \"quoted\" file.exe");
+    const wxString file = CopyToWork(CorpusImage(kDeflateExe), QuotedName(".exe"));
     const Bytes original = ReadBytes(file);
     Choose(file);
 
@@ -420,12 +412,41 @@ TEST_F(RunsTest, HeapValueWithAnOptionInItDoesNotDecompress)
     EXPECT_EQ(U32At(ReadBytes(file), kCompressionType), kBytePair);
 }
 
+// Names in any script, and values whose backslashes and quotes a command line could take apart.
+TEST_F(RunsTest, UnicodeNamesBackslashesAndQuotesReachTheTranslatorWhole)
+{
+    const wxString recorded = WorkPath("arguments.txt");
+    UseFakeTranslator("record=" + recorded.utf8_string());
+    ASSERT_TRUE(wxFileName::Mkdir(WorkPath(wxString::FromUTF8("папка с пробелом"))));
+    const wxString file = WorkPath(wxString::FromUTF8("папка с пробелом")) + wxFILE_SEP_PATH +
+                          wxString::FromUTF8("Жук 日本.exe");
+    WriteText(file, "image");
+    Choose(file);
+    ASSERT_EQ(PathField()->GetValue(), file);
+    for (const char* typed : {"4000000\\", "\\\"4000000\\\\\"", "a\\\\\"b c\\", "\"\"", "x\\\\"}) {
+        SCOPED_TRACE(typed);
+        wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_CHANGE_HEAP_SIZE)), guitest::ExpectTextEntry(typed),
+                      ErrorBox("Unable to change HEAP size"));
+        EXPECT_EQ(ReadLines(recorded), (std::vector<std::string>{"-heap", "100000", typed, file.utf8_string()}));
+    }
+
+    // The real translator rewrites a file of that name, found through the same field.
+    UseBuiltTranslator();
+    const quarnel::test::Fixture image;
+    const auto bytes = image.bytes();
+    std::ofstream(FsPath(file), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<std::streamsize>(bytes.size()));
+    wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), InfoBox("File was successfully compressed"));
+    ExpectLog(Log()->GetValue(), ChangedLog(kCompressLog, file));
+    EXPECT_EQ(U32At(ReadBytes(file), kCompressionType), kDeflate);
+}
+
 TEST_F(RunsTest, HeapValueLosesSurroundingBlanksAndStaysOneArgument)
 {
     const wxString recorded = WorkPath("arguments.txt");
-    UseScriptTranslator("printf '%s\\n' \"$@\" > '" + recorded.utf8_string() + "'");
+    UseFakeTranslator("record=" + recorded.utf8_string());
     const wxString file = WorkPath("app.exe");
-    std::ofstream(file.utf8_string()) << "image";
+    WriteText(file, "image");
     Choose(file);
 
     const struct {
@@ -444,11 +465,7 @@ TEST_F(RunsTest, HeapValueLosesSurroundingBlanksAndStaysOneArgument)
         if (c.passed) {
             wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_CHANGE_HEAP_SIZE)), guitest::ExpectTextEntry(c.typed),
                           ErrorBox("Unable to change HEAP size"));
-            std::vector<std::string> arguments;
-            std::ifstream in(recorded.utf8_string());
-            for (std::string line; std::getline(in, line);)
-                arguments.push_back(line);
-            EXPECT_EQ(arguments, (std::vector<std::string>{"-heap", "100000", c.passed, file.utf8_string()}));
+            EXPECT_EQ(ReadLines(recorded), (std::vector<std::string>{"-heap", "100000", c.passed, file.utf8_string()}));
         } else {
             wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_CHANGE_HEAP_SIZE)), guitest::ExpectTextEntry(c.typed));
             EXPECT_FALSE(wxFileExists(recorded)) << "nothing should have run";
@@ -461,7 +478,7 @@ TEST_F(RunsTest, BadHeapValueIsReportedWithoutTheHintForTerminals)
 {
     UseBuiltTranslator();
     const wxString file = WorkPath("notes.exe");
-    std::ofstream(file.utf8_string()) << "not a Symbian image\n";
+    WriteText(file, "not a Symbian image\n");
     Choose(file);
     wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_CHANGE_HEAP_SIZE)), guitest::ExpectTextEntry("4MB"),
                   ErrorBox("Unable to change HEAP size"));
@@ -503,17 +520,16 @@ TEST_F(RunsTest, LogShowsItsFirstLinesAfterARun)
     const wxString file = WorkPath("app.exe");
     const struct {
         const char* what;
-        const char* script;
+        const char* steps;
         bool changed;
     } cases[] = {
-        {"failure with many error lines", "for i in $(seq 40); do echo \"error $i\" >&2; done; exit 1", false},
-        {"success with many warnings",
-         "for i in $(seq 40); do echo \"warning $i\" >&2; done; touch -d '+1 hour' \"$target\"", true},
+        {"failure with many error lines", "errors=40 error;exit=1", false},
+        {"success with many warnings", "errors=40 warning;touch=3600", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        UseScriptTranslator(c.script);
-        std::ofstream(file.utf8_string()) << "image";
+        UseFakeTranslator(c.steps);
+        WriteText(file, "image");
         SetModificationTime(file, time(nullptr) - 100, 0);
         Choose(file);
         if (c.changed) {

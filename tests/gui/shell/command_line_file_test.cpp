@@ -39,9 +39,9 @@ protected:
 
 TEST_F(CommandLineFileTest, NamedFileIsTakenByItsExtensionAsADropWouldBe)
 {
-    const wxString work = wxString::FromUTF8(m_scratch.Path()) + "/";
+    const wxString work = wxString::FromUTF8(m_scratch.Path()) + wxFILE_SEP_PATH;
     ASSERT_TRUE(wxFileName::Mkdir(work + "plugins.dll"));
-    const wxString cwd = wxGetCwd() + "/";
+    const wxString cwd = wxGetCwd() + wxFILE_SEP_PATH;
     const struct {
         const char* what;
         std::vector<wxString> arguments;
@@ -53,7 +53,7 @@ TEST_F(CommandLineFileTest, NamedFileIsTakenByItsExtensionAsADropWouldBe)
         {"mixed case and a blank", {work + "my app.Exe"}, work + "my app.Exe"},
         {"a file that does not exist", {work + "missing.dll"}, work + "missing.dll"},
         {"a relative name, taken from the current folder", {"game.exe"}, cwd + "game.exe"},
-        {"a relative name in a subfolder", {"sys/bin/lib.dll"}, cwd + "sys/bin/lib.dll"},
+        {"a relative name in a subfolder", {"sys/bin/lib.dll"}, cwd + wxFileName("sys/bin/lib.dll").GetFullPath()},
         {"a folder named like a DLL, with a trailing separator", {work + "plugins.dll/"}, work + "plugins.dll"},
         {"another extension", {work + "notes.txt"}, ""},
         {"an extension that only ends like one", {work + "app.xexe"}, ""},

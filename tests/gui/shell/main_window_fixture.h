@@ -46,3 +46,22 @@ protected:
 private:
     wxString m_savedTemporaryFolder;
 };
+
+// The box a failed extraction shows: checked in full, and shown before the main window.
+class ExpectExtractionFailureBox : public wxExpectModalBase<wxMessageDialogBase, ExpectExtractionFailureBox> {
+protected:
+    int OnInvoked(wxMessageDialogBase* box) const override
+    {
+        EXPECT_EQ(box->GetMessage(), "Unable to extract petran.exe");
+        EXPECT_EQ(box->GetCaption(), "Message");
+        const long style = box->GetMessageDialogStyle();
+        EXPECT_EQ(style & (wxOK | wxCENTRE), wxOK | wxCENTRE);
+        EXPECT_EQ(style & (wxCANCEL | wxYES_NO), 0);
+        EXPECT_EQ(style & (wxICON_ERROR | wxICON_WARNING | wxICON_QUESTION), 0);
+        EXPECT_EQ(box->GetParent(), nullptr);
+        for (wxWindow* window : wxTopLevelWindows)
+            EXPECT_FALSE(dynamic_cast<Okno*>(window) != nullptr && window->IsShown())
+                << "the main window showed before the box";
+        return wxID_OK;
+    }
+};

@@ -2,12 +2,13 @@
 // the frame's place, the client size, the controls inside their page and whole, the titles and
 // icons of the boxes. Run under openbox, once per font scale.
 #include "main_window_fixture.h"
-#include "x11_screen.h"
+#include "screen.h"
 
 #include "pages/message_box.h"
 
 #include <wx/artprov.h>
 #include <wx/notebook.h>
+#include <wx/platinfo.h>
 #include <wx/statbmp.h>
 
 #include <sys/stat.h>
@@ -177,6 +178,9 @@ bool SamePicture(const wxImage& a, const wxImage& b)
 
 TEST_F(MainWindowScreenTest, BoxesShowTheirCaptionAndIconInTheTitleBar)
 {
+    if (wxPlatformInfo::Get().GetOperatingSystemId() & wxOS_WINDOWS)
+        GTEST_SKIP() << "Windows draws the message boxes itself, in a loop of its own: there are no controls of the "
+                        "toolkit's to read their icon from";
     guitest::LetDialogsShow shown;
     ScreenBoxes boxes;
     boxes.Register();
@@ -189,8 +193,8 @@ TEST_F(MainWindowScreenTest, BoxesShowTheirCaptionAndIconInTheTitleBar)
     OpenWindow();
     boxes.Unregister();
 
-    const wxImage error = wxArtProvider::GetMessageBoxIcon(wxICON_ERROR).ConvertToImage();
-    const wxImage information = wxArtProvider::GetMessageBoxIcon(wxICON_INFORMATION).ConvertToImage();
+    const wxImage error = wxBitmap(wxArtProvider::GetMessageBoxIcon(wxICON_ERROR)).ConvertToImage();
+    const wxImage information = wxBitmap(wxArtProvider::GetMessageBoxIcon(wxICON_INFORMATION)).ConvertToImage();
     ASSERT_TRUE(error.IsOk() && information.IsOk()) << "the icon theme has no message box icons";
     ASSERT_FALSE(SamePicture(error, information));
     const struct {

@@ -4,6 +4,7 @@
 #include "pages/com_decom.h"
 
 #include <wx/notebook.h>
+#include <wx/platinfo.h>
 
 namespace {
 
@@ -61,8 +62,12 @@ TEST_F(MainWindowTest, FrameCarriesTheIconAtEverySizeWithTransparentCorners)
 {
     Okno* frame = OpenWindow();
     const wxIconBundle& icons = frame->GetIcons();
-    ASSERT_EQ(icons.GetIconCount(), 4u);
-    for (const int size : {16, 24, 32, 48}) {
+    // Windows' icon group has a 256 pixel picture too, for Explorer's large views.
+    std::vector<int> sizes{16, 24, 32, 48};
+    if (wxPlatformInfo::Get().GetOperatingSystemId() & wxOS_WINDOWS)
+        sizes.push_back(256);
+    ASSERT_EQ(icons.GetIconCount(), sizes.size());
+    for (const int size : sizes) {
         SCOPED_TRACE(size);
         const wxIcon icon = icons.GetIconOfExactSize(size);
         ASSERT_TRUE(icon.IsOk());

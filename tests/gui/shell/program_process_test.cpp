@@ -1,7 +1,7 @@
 // The real program, started as its own process on the tests' display and stopped from outside.
 #include "main_window_fixture.h"
 #include "scratch_folder.h"
-#include "x11_screen.h"
+#include "screen.h"
 
 #include <gtest/gtest.h>
 

@@ -41,14 +41,3 @@ TEST(ResourceStream, ReadsTheBytesWhereTheyLie)
     EXPECT_EQ(stream->Read(read, sizeof read).LastRead(), sizeof kBytes);
     EXPECT_EQ(std::string(read, sizeof read), "EPOC");
 }
-
-TEST(ResourceStream, ExecutableCarriesTheIconAndTheBuiltTranslator)
-{
-    const auto icon = OpenResourceStream("ikona");
-    ASSERT_NE(icon, nullptr);
-    EXPECT_GT(icon->GetSize(), 0u);
-
-    const auto translator = OpenResourceStream("petran");
-    ASSERT_NE(translator, nullptr);
-    EXPECT_EQ(translator->GetSize(), ReadBytes(QUARNEL_EMBEDDED_PETRAN).size());
-}

@@ -1,35 +1,39 @@
 #include "scratch_folder.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <wx/utils.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
-#include <stdexcept>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
+
+fs::path FsPath(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string ScratchFolder::Utf8(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
 
 std::vector<std::string> Entries(const std::string& folder)
 {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(FsPath(folder), error)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
 
 std::string ReadBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -37,16 +41,7 @@ std::string ReadBytes(const std::string& path)
 
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-int EndedProcessId()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
+    std::ofstream(FsPath(path), std::ios::binary) << bytes;
 }
 
 ScopedEnvironment::~ScopedEnvironment()
@@ -54,35 +49,22 @@ ScopedEnvironment::~ScopedEnvironment()
     // Backwards, so a variable set twice ends as it was before the first time.
     for (auto saved = m_saved.rbegin(); saved != m_saved.rend(); ++saved) {
         if (saved->second)
-            setenv(saved->first.c_str(), saved->second->c_str(), 1);
+            wxSetEnv(wxString::FromUTF8(saved->first), wxString::FromUTF8(*saved->second));
         else
-            unsetenv(saved->first.c_str());
+            wxUnsetEnv(wxString::FromUTF8(saved->first));
     }
 }
 
 void ScopedEnvironment::Set(const std::string& name, const std::optional<std::string>& value)
 {
-    const char* old = getenv(name.c_str());
-    m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    // Through the toolkit, which sets the variable where the C library and (on Windows) the
+    // programs started from here both see it.
+    wxString old;
+    const bool had = wxGetEnv(wxString::FromUTF8(name), &old);
+    m_saved.emplace_back(name, had ? std::optional<std::string>(old.utf8_string()) : std::nullopt);
     if (value)
-        setenv(name.c_str(), value->c_str(), 1);
+        wxSetEnv(wxString::FromUTF8(name), wxString::FromUTF8(*value));
     else
-        unsetenv(name.c_str());
+        wxUnsetEnv(wxString::FromUTF8(name));
 }
 
-bool RunsToSuccess(std::vector<std::string> argv)
-{
-    std::vector<char*> pointers;
-    for (std::string& arg : argv)
-        pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return error == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}

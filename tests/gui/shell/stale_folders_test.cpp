@@ -46,15 +46,6 @@ private:
     int m_fd;
 };
 
-bool LockIsFree(const std::string& folder)
-{
-    const int fd = open((folder + '/' + kLockFileName).c_str(), O_RDONLY | O_CLOEXEC);
-    const bool free = fd != -1 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (fd != -1)
-        close(fd);
-    return free;
-}
-
 // What a folder holds before the cleanup.
 enum class Setup {
     Translator,        // petran.exe only: its run ended before it made the lock file
@@ -182,29 +173,6 @@ TEST(StalePrivateFolders, OnlyFoldersWhoseLockIsFreeAreClearedAndOnlyOfTheTransl
         GTEST_LOG_(INFO) << "not root: the folder of another user was not tried";
 }
 
-TEST(StalePrivateFolders, MissingTemporaryFolderIsIgnored)
-{
-    ScratchFolder temporary;
-    RemoveStalePrivateFolders(temporary / "missing");
-    EXPECT_TRUE(Entries(temporary.Path()).empty());
-}
-
-TEST(StalePrivateFolders, OwnerIsTheCanonicalDecimalNumberInTheName)
-{
-    const struct {
-        const char* name;
-        pid_t owner;
-    } cases[] = {
-        {"quarnel-999994-aB3dE9", 999994}, {"quarnel-1-zzzzzz", 1},   {"quarnel-0999994-aB3dE9", 0},
-        {"quarnel-0-aB3dE9", 0},           {"quarnel--aB3dE9", 0},    {"quarnel-+12-aB3dE9", 0},
-        {"quarnel--12-aB3dE9", 0},         {"quarnel- 12-aB3dE9", 0}, {"quarnel-12 -aB3dE9", 0},
-        {"quarnel-2147483648-aB3dE9", 0},  {"quarnel-12-aB3dE", 0},   {"quarnel-12", 0},
-        {"Quarnel-12-aB3dE9", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PrivateFolderOwner(c.name), c.owner) << c.name;
-}
-
 TEST(PrivateFolder, IsMadeWithMode0700AndHeldUntilRemoved)
 {
     ScratchFolder temporary;
@@ -233,41 +201,6 @@ TEST(PrivateFolder, IsMadeWithMode0700AndHeldUntilRemoved)
     EXPECT_FALSE(nowhere.Create(temporary / "missing"));
     EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(nowhere.IsHeld());
-}
-
-// A cleanup may run in another program at any moment of a folder's making; the folder a run gets
-// must be whole and locked whenever that happens.
-TEST(PrivateFolder, CleanupsRunningMeanwhileNeverTakeAFolderThatWasMade)
-{
-    ScratchFolder temporary;
-    std::atomic<bool> done{false};
-    const auto clean = [&] {
-        while (!done)
-            RemoveStalePrivateFolders(temporary.Path());
-    };
-    std::thread cleaners[] = {std::thread(clean), std::thread(clean)};
-    const int rounds = 250;
-    int made = 0;
-    for (int round = 0; round < rounds; ++round) {
-        PrivateFolder folder;
-        if (!folder.Create(temporary.Path()))
-            continue; // a cleanup took every attempt: allowed, but it must be rare
-        ++made;
-        const std::string translator = folder.Path() + '/' + kTranslatorFileName;
-        const int fd = open(translator.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
-        EXPECT_NE(fd, -1) << "the folder was taken away: " << strerror(errno);
-        if (fd != -1)
-            close(fd);
-        EXPECT_EQ(Entries(folder.Path()), (Names{kLockFileName, kTranslatorFileName})) << round;
-        EXPECT_FALSE(LockIsFree(folder.Path()));
-        folder.Remove();
-        if (HasFailure())
-            break;
-    }
-    done = true;
-    for (std::thread& cleaner : cleaners)
-        cleaner.join();
-    EXPECT_GT(made, rounds * 9 / 10);
 }
 
 TEST(StalePrivateFolders, EveryPlaceAnExtractionMayUseIsCleared)

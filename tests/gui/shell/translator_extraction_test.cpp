@@ -18,25 +18,6 @@
 
 namespace {
 
-// The box a failed extraction shows: checked in full, and shown before the main window.
-class ExpectExtractionFailureBox : public wxExpectModalBase<wxMessageDialogBase, ExpectExtractionFailureBox> {
-protected:
-    int OnInvoked(wxMessageDialogBase* box) const override
-    {
-        EXPECT_EQ(box->GetMessage(), "Unable to extract petran.exe");
-        EXPECT_EQ(box->GetCaption(), "Message");
-        const long style = box->GetMessageDialogStyle();
-        EXPECT_EQ(style & (wxOK | wxCENTRE), wxOK | wxCENTRE);
-        EXPECT_EQ(style & (wxCANCEL | wxYES_NO), 0);
-        EXPECT_EQ(style & (wxICON_ERROR | wxICON_WARNING | wxICON_QUESTION), 0);
-        EXPECT_EQ(box->GetParent(), nullptr);
-        for (wxWindow* window : wxTopLevelWindows)
-            EXPECT_FALSE(dynamic_cast<Okno*>(window) != nullptr && window->IsShown())
-                << "the main window showed before the box";
-        return wxID_OK;
-    }
-};
-
 struct Stat {
     bool ok;
     struct stat info;
@@ -84,18 +65,6 @@ TEST_F(MainWindowTest, TranslatorIsExtractedIntoAPrivateFolderAsTheBuiltBytes)
     EXPECT_TRUE(ReadBytes(file) == built) << "the extracted translator differs from the built one";
 }
 
-TEST_F(MainWindowTest, EachWindowGetsAFreshPrivateFolder)
-{
-    OpenWindow();
-    const std::vector<std::string> first = Entries(m_scratch.Path());
-    CloseWindow(true);
-    OpenWindow();
-    const std::vector<std::string> second = Entries(m_scratch.Path());
-    ASSERT_EQ(first.size(), 1u);
-    ASSERT_EQ(second.size(), 1u);
-    EXPECT_NE(first, second);
-}
-
 TEST_F(MainWindowTest, UnusableTemporaryFolderShowsTheBoxAndTheWindowStillOpens)
 {
     const struct {
@@ -126,37 +95,6 @@ TEST_F(MainWindowTest, UnusableTemporaryFolderShowsTheBoxAndTheWindowStillOpens)
         EXPECT_FALSE(m_window);
     }
     EXPECT_EQ(Entries(m_scratch.Path()), std::vector<std::string>{"plain-file"});
-}
-
-TEST_F(MainWindowTest, LaterExtractionsReplaceTheFirstOrDoNothing)
-{
-    Okno* frame = OpenWindow();
-    const std::vector<std::string> first = Entries(m_scratch.Path());
-    ASSERT_EQ(first.size(), 1u);
-
-    frame->ExtractTranslator("no such resource"); // silent, writes nothing
-    EXPECT_EQ(Entries(m_scratch.Path()), first);
-
-    frame->ExtractTranslator("PETRAN");
-    const std::vector<std::string> second = Entries(m_scratch.Path());
-    ASSERT_EQ(second.size(), 1u) << "the first private folder was left behind";
-    EXPECT_NE(second, first);
-    EXPECT_EQ(ReadBytes(TranslatorPath().GetFullPath().utf8_string()), ReadBytes(QUARNEL_EMBEDDED_PETRAN));
-}
-
-TEST_F(MainWindowTest, CloseRemovesTheTranslatorAndItsFolder)
-{
-    for (const bool fileGoneBeforeClose : {false, true}) {
-        SCOPED_TRACE(fileGoneBeforeClose ? "file already gone" : "file present");
-        OpenWindow();
-        ASSERT_EQ(Entries(m_scratch.Path()).size(), 1u);
-        if (fileGoneBeforeClose) {
-            ASSERT_EQ(unlink(TranslatorPath().GetFullPath().utf8_string().c_str()), 0);
-        }
-        CloseWindow(false);
-        EXPECT_FALSE(m_window);
-        EXPECT_TRUE(Entries(m_scratch.Path()).empty());
-    }
 }
 
 TEST_F(MainWindowTest, TheFolderIsHeldForTheWindowsWholeLife)

@@ -3,6 +3,7 @@
 // stray dialog can never hang the run.
 #include "gui_test.h"
 
+#include <wx/evtloop.h>
 #include <wx/imagpng.h>
 
 #include <cstdio>
@@ -112,7 +113,7 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const
 
 int main(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); // (a size of 0 is refused by Windows' C runtime)
     testing::InitGoogleTest(&argc, argv);
     wxSetAssertHandler(AssertToGtest);
     if (!wxEntryStart(argc, argv)) {
@@ -124,6 +125,10 @@ int main(int argc, char** argv)
         return 2;
     FailOnUnexpectedDialog fallback;
     fallback.Register();
+    // The tests stand where the program's main loop would run: code that lets events through
+    // while it waits (a translator run on Windows does so only for the active loop) finds one.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
     const int result = RUN_ALL_TESTS();
     fallback.Unregister();
     wxTheApp->OnExit();

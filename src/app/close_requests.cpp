@@ -1,17 +1,19 @@
-#include "app/close_on_signal.h"
+#include "app/close_requests.h"
+
+#include "app/close_requests_platform.h"
 
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/window.h>
 
 #include <algorithm>
-#include <csignal>
 #include <vector>
 
 namespace {
 
 // Every modal dialog being shown. Not all of them are listed among the top-level windows (GTK's
-// file chooser is not), so they are taken from the toolkit's modal-dialog hook.
+// file chooser is not), and the ones the system draws (on Windows) are never modal in the
+// toolkit's sense, so they are taken from the toolkit's modal-dialog hook.
 class ModalDialogs : public wxModalDialogHook {
 public:
     std::vector<wxDialog*> open;
@@ -47,8 +49,9 @@ ModalDialogs& Dialogs()
     return dialogs;
 }
 
-// Runs on the main loop (the toolkit defers it from the signal itself).
-void CloseTopWindow(int)
+} // namespace
+
+void CloseTopWindow()
 {
     EndModalDialogs();
     // Once the dialogs' loops have returned: a window must not go while a dialog it parents is
@@ -59,23 +62,23 @@ void CloseTopWindow(int)
         else
             wxTheApp->ExitMainLoop();
     });
-    // Without a wake-up the loop would only notice at the next X event.
+    // Without a wake-up the loop would only notice at the next event of the display.
     wxWakeUpIdle();
 }
 
-} // namespace
-
-void CloseOnTerminationSignals(wxApp& app)
+void CloseOnRequestsFromOutside(wxApp& app)
 {
     Dialogs().Register();
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        app.SetSignalHandler(signal, CloseTopWindow);
+    ListenForRequestsToQuit(app);
 }
 
 bool ModalDialogOpen()
 {
+    // A dialog the system draws is in the list from its start to its end, never modal to the
+    // toolkit; one of the toolkit's counts while it is modal.
     const std::vector<wxDialog*>& open = Dialogs().open;
-    return std::any_of(open.begin(), open.end(), [](wxDialog* dialog) { return dialog->IsModal(); });
+    return std::any_of(open.begin(), open.end(),
+                       [](wxDialog* dialog) { return dialog->IsModal() || DrawnBySystem(*dialog); });
 }
 
 void EndModalDialogs()
@@ -83,4 +86,5 @@ void EndModalDialogs()
     for (wxDialog* dialog : std::vector<wxDialog*>(Dialogs().open))
         if (dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
+    EndSystemDialogs();
 }

@@ -1,0 +1,17 @@
+#pragma once
+#include <wx/app.h>
+
+// Makes the system's requests to quit close the main window the normal way, so that a program
+// stopped from outside still removes the translator it extracted: SIGTERM, SIGINT and SIGHUP on
+// Linux; on Windows the end of the session (log-off, shutdown), which can't wait, so a run in
+// progress is ended and the translator removed before the toolkit lets the process go. A close
+// box or WM_CLOSE reaches the main window's close handler on every system. Any modal dialog
+// open at that moment is ended first.
+void CloseOnRequestsFromOutside(wxApp& app);
+
+// Whether a modal dialog of this program is being shown.
+bool ModalDialogOpen();
+
+// Ends every modal dialog being shown as if it had been cancelled. Their ShowModal returns once
+// control is back in the loop that showed them.
+void EndModalDialogs();

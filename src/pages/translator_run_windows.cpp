@@ -1,0 +1,13 @@
+#include "pages/translator_run_platform.h"
+
+#include "translator/command_forms.h"
+
+#include <wx/utils.h>
+
+long ExecuteAndWait(const std::vector<wxString>& arguments, wxProcess& process)
+{
+    // The toolkit's own argument-vector form escapes quotes but not the backslashes in front of
+    // them, nor a backslash that ends a quoted argument ("C:\dir\" would swallow what follows), so
+    // the command line is made here and handed over whole.
+    return wxExecute(WindowsCommandLine(arguments), wxEXEC_SYNC, &process);
+}

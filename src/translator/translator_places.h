@@ -1,0 +1,22 @@
+#pragma once
+// Where the translator may go besides the temporary folder. On Linux a temporary folder can be
+// mounted noexec, and then the per-user folders ($XDG_RUNTIME_DIR, then the cache folder) are
+// tried; Windows has no such mounts and needs neither.
+#include <span>
+#include <string>
+
+// A folder to make the private folder in, or why there is none.
+struct Place {
+    std::string folder; // empty when there is none
+    std::string problem;
+};
+
+// Looks for one place; makes it (and the folders above it) when `make` and it is missing.
+using FindPlace = Place (*)(bool make);
+
+// The places to try, in order, when the temporary folder can't run programs.
+std::span<const FindPlace> FallbackPlaces();
+
+// Why programs can't run from `folder`'s file system (the nearest existing folder's, while it is
+// still to be made); empty when they can or it can't be told.
+std::string NoExecProblem(const std::string& folder);

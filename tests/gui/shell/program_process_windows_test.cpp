@@ -1,0 +1,326 @@
+// The real quarnel.exe, started as its own process and asked to quit the ways Windows asks: the
+// close message (the close box, the task bar, taskkill) and the end of the session (log-off,
+// shutdown), which does not wait. Nothing may stay behind: no private folder, no translator
+// still running.
+#include "scratch_folder.h"
+#include "screen.h"
+
+#include "support/image_fixture.h"
+#include "support/win32.h"
+#include "translator/command_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fake_translator.h>
+
+#include <map>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kTitle = "Quarnelv3 by Tovendi";
+
+std::wstring Wide(const std::string& utf8)
+{
+    return quarnel::test::win32::wide(utf8);
+}
+
+// The program, started with `args` and this process's environment changed by `overrides`.
+class Program {
+public:
+    Program(const std::vector<std::string>& args, const std::map<std::string, std::string>& overrides)
+    {
+        std::vector<wxString> arguments{QUARNEL_PROGRAM};
+        for (const std::string& arg : args)
+            arguments.push_back(wxString::FromUTF8(arg));
+        std::wstring line = WindowsCommandLine(arguments).ToStdWstring();
+        // The environment block: NAME=value strings, each ended by a 0, and one more 0 at the end.
+        std::wstring block;
+        wchar_t* current = GetEnvironmentStringsW();
+        for (const wchar_t* entry = current; *entry; entry += wcslen(entry) + 1) {
+            const std::wstring text = entry;
+            const std::string name = wxString(text.substr(0, text.find(L'=', 1))).utf8_string();
+            if (!overrides.contains(name))
+                block += text + L'\0';
+        }
+        FreeEnvironmentStringsW(current);
+        for (const auto& [name, value] : overrides)
+            block += Wide(name) + L'=' + Wide(value) + L'\0';
+        block += L'\0';
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                            nullptr, &startup, &m_process))
+            m_process = {};
+        else
+            CloseHandle(m_process.hThread);
+    }
+    ~Program()
+    {
+        if (m_process.hProcess == nullptr)
+            return;
+        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(m_process.hProcess, 1);
+            WaitForSingleObject(m_process.hProcess, 10000);
+        }
+        CloseHandle(m_process.hProcess);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return m_process.hProcess != nullptr; }
+    DWORD Id() const { return m_process.dwProcessId; }
+
+    // Waits up to 20 s for the end; the exit status, or nothing when it did not end.
+    std::optional<DWORD> Ended()
+    {
+        if (WaitForSingleObject(m_process.hProcess, 20000) != WAIT_OBJECT_0)
+            return std::nullopt;
+        DWORD status = 0;
+        GetExitCodeProcess(m_process.hProcess, &status);
+        return status;
+    }
+
+private:
+    PROCESS_INFORMATION m_process{};
+};
+
+struct WindowSearch {
+    DWORD pid;
+    std::wstring title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    if (owner == search.pid && search.title == text) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The top-level window of `pid` called `title`, shown or not; waits up to 30 s for it.
+HWND WindowOf(DWORD pid, const std::string& title)
+{
+    WindowSearch search{pid, Wide(title)};
+    WaitFor(
+        [&] {
+            EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        30s);
+    return search.found;
+}
+
+BOOL CALLBACK MatchChild(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+    // Asked of the control itself: for another process's window, GetWindowText gives only the
+    // text it was made with, not what an edit control holds now.
+    wchar_t text[512] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+    if (search.title == text) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Clicks the button labelled `label` of the main window, as the button itself reports a click.
+void ClickButton(HWND main, const std::string& label)
+{
+    // The window gets its controls after its title.
+    WindowSearch search{0, Wide(label)};
+    WaitFor(
+        [&] {
+            EnumChildWindows(main, MatchChild, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        10s);
+    ASSERT_NE(search.found, nullptr) << "no button " << label;
+    PostMessageW(GetParent(search.found), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(search.found), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(search.found));
+}
+
+// The translator the program extracted into `tmp`, once it is there.
+std::string TranslatorOf(const ScratchFolder& tmp, DWORD pid)
+{
+    const std::string prefix = "quarnel-" + std::to_string(pid) + "-";
+    std::string translator;
+    WaitFor(
+        [&] {
+            for (const std::string& name : Entries(tmp.Path()))
+                if (name.rfind(prefix, 0) == 0 && !ReadBytes(tmp / name + kSeparator + "petran.exe").empty())
+                    translator = tmp / name + kSeparator + "petran.exe";
+            return !translator.empty();
+        },
+        30s);
+    return translator;
+}
+
+// Puts the fake translator where the program runs its translator.
+void ReplaceTranslator(const std::string& translator)
+{
+    ASSERT_TRUE(DeleteFileW(Wide(translator).c_str()));
+    ASSERT_TRUE(CopyFileW(Wide(FAKE_TRANSLATOR_EXE).c_str(), Wide(translator).c_str(), TRUE));
+}
+
+bool ProcessRuns(DWORD pid)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr)
+        return false;
+    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
+// The id the fake translator wrote into `file`, once it has.
+DWORD ChildId(const std::string& file)
+{
+    EXPECT_TRUE(WaitFor([&] { return !ReadBytes(file).empty(); }, 20s)) << "the run did not start";
+    const std::string text = ReadBytes(file);
+    return text.empty() ? 0 : static_cast<DWORD>(std::stoul(text));
+}
+
+void WriteImage(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = quarnel::test::Fixture().bytes();
+    WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+} // namespace
+
+TEST(ProgramProcess, CloseRequestDuringARunWaitsForTheRunThenCloses)
+{
+    ScratchFolder tmp, work;
+    const std::string file = work / "image.exe";
+    WriteImage(file);
+    const std::string original = ReadBytes(file);
+    const std::string started = work / "started";
+    Program program({file}, {{"TMP", tmp.Path()},
+                             {"TEMP", tmp.Path()},
+                             {fake::kStepsVariable, "pid=" + started + ";sleep=2000;run=" PETRAN_EXE}});
+    ASSERT_TRUE(program.Started());
+    const std::string translator = TranslatorOf(tmp, program.Id());
+    ASSERT_FALSE(translator.empty()) << "no translator appeared in TMP";
+    ReplaceTranslator(translator);
+    const HWND main = WindowOf(program.Id(), kTitle);
+    ASSERT_NE(main, nullptr);
+
+    ClickButton(main, "Compress");
+    const DWORD child = ChildId(started);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(ProcessRuns(program.Id())) << "the close did not wait for the run";
+    // The run ends with its message box, which the close ends in turn.
+    EXPECT_EQ(program.Ended(), std::optional<DWORD>(0));
+    EXPECT_FALSE(ProcessRuns(child)) << "the translator was left running";
+    EXPECT_TRUE(Entries(tmp.Path()).empty()) << "the private folder is still there";
+    // The run was let finish: the file is the compressed one (deflate in its compression field).
+    const std::string after = ReadBytes(file);
+    ASSERT_GE(after.size(), 0x20u);
+    EXPECT_EQ(after.substr(0x1C, 4), std::string("\xFC\x7A\x1F\x10", 4));
+}
+
+TEST(ProgramProcess, EndOfSessionLeavesNoFolderAndNoTranslatorRunning)
+{
+    for (const bool duringARun : {false, true}) {
+        SCOPED_TRACE(duringARun ? "during a run" : "idle");
+        ScratchFolder tmp, work;
+        const std::string file = work / "image.exe";
+        WriteImage(file);
+        const std::string started = work / "started";
+        Program program({file}, {{"TMP", tmp.Path()},
+                                 {"TEMP", tmp.Path()},
+                                 {fake::kStepsVariable, "pid=" + started + ";sleep=60000"}});
+        ASSERT_TRUE(program.Started());
+        const std::string translator = TranslatorOf(tmp, program.Id());
+        ASSERT_FALSE(translator.empty()) << "no translator appeared in TMP";
+        const HWND main = WindowOf(program.Id(), kTitle);
+        ASSERT_NE(main, nullptr);
+        DWORD child = 0;
+        if (duringARun) {
+            ReplaceTranslator(translator);
+            ClickButton(main, "Compress");
+            child = ChildId(started);
+            ASSERT_TRUE(ProcessRuns(child));
+        }
+
+        // As Windows does at log-off: may the session end, then it ends. After the second
+        // message the process may be ended at any moment, so its clean-up must be done by then.
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
+        SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer);
+        EXPECT_TRUE(Entries(tmp.Path()).empty()) << "the private folder outlived the end of the session";
+        if (duringARun) {
+            EXPECT_FALSE(ProcessRuns(child)) << "the translator outlived the end of the session";
+        }
+        EXPECT_TRUE(program.Ended().has_value()) << "the program did not end";
+    }
+}
+
+TEST(ProgramProcess, CloseRequestEndsAnOpenDialogAndClosesTheProgram)
+{
+    ScratchFolder work;
+    const std::string notImage = work / "notes.exe";
+    WriteBytes(notImage, "not a Symbian image\n");
+    const struct {
+        const char* dialog;
+        bool extractionFails;
+        const char* button; // clicked once the main window is there; none: the dialog comes by itself
+    } cases[] = {
+        {"Message", true, nullptr},
+        {"Error", false, "Compress"},
+        {"Maximum HEAP size", false, "Change HEAP size"},
+        {"Select file...", false, "Open file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        ScratchFolder tmp;
+        // A temporary folder that can't be made in: the start-up box.
+        const std::string temporary = c.extractionFails ? tmp / "missing" : tmp.Path();
+        Program program({notImage}, {{"TMP", temporary}, {"TEMP", temporary}});
+        ASSERT_TRUE(program.Started());
+        const HWND main = WindowOf(program.Id(), kTitle);
+        ASSERT_NE(main, nullptr);
+        if (c.button)
+            ClickButton(main, c.button);
+        EXPECT_NE(WindowOf(program.Id(), c.dialog), nullptr) << "the dialog did not show";
+
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.Ended(), std::optional<DWORD>(0));
+        EXPECT_TRUE(Entries(tmp.Path()).empty()) << "the private folder is still there";
+    }
+}
+
+TEST(ProgramProcess, FileNamedOnTheCommandLineInAnyScriptReachesThePathField)
+{
+    ScratchFolder tmp, work;
+    const std::string file = work / "Жук 日本.exe";
+    WriteImage(file);
+    Program program({file}, {{"TMP", tmp.Path()}, {"TEMP", tmp.Path()}});
+    ASSERT_TRUE(program.Started());
+    const HWND main = WindowOf(program.Id(), kTitle);
+    ASSERT_NE(main, nullptr);
+    // The path field is the only edit control whose text is a path; read as the screen shows it.
+    WindowSearch search{0, Wide(file)};
+    WaitFor(
+        [&] {
+            EnumChildWindows(main, MatchChild, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        10s);
+    EXPECT_NE(search.found, nullptr) << "the path field does not show " << file;
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Ended(), std::optional<DWORD>(0));
+}
