@@ -22,8 +22,10 @@ if command -v ccache >/dev/null; then
 fi
 corpus=${QUARNEL_CORPUS_DIR:-$root/../shared/e32-corpus}
 
+# -O2 as on Linux: gcc 12 at -O3 reports overlaps in std::string copies that cannot happen.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-  -DQUARNEL_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DQUARNEL_WERROR=ON \
+  -DQUARNEL_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DQUARNEL_WERROR=ON \
   -DQUARNEL_CORPUS_DIR="$corpus" "${launcher[@]}"
 cmake --build "$build" -j "$(nproc)"
 
