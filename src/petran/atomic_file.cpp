@@ -38,13 +38,21 @@ std::string temporaryPrefix(const std::string& name)
 // Names of temporary files are the prefix and six characters.
 constexpr std::size_t kTemporarySuffixLength = 6;
 
+// Paths are UTF-8 everywhere in the tool; std::filesystem would read a plain string in the
+// system's code page on Windows.
+std::string utf8Of(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 platform::Place placeOf(const std::string& path)
 {
-    const std::filesystem::path p(path);
-    std::string folder = p.parent_path().string();
+    const std::filesystem::path p(std::u8string(path.begin(), path.end()));
+    std::string folder = utf8Of(p.parent_path());
     if (folder.empty())
         folder = ".";
-    std::string name = p.filename().string();
+    std::string name = utf8Of(p.filename());
     std::string prefix = temporaryPrefix(name);
     return platform::Place{path, std::move(folder), std::move(name), std::move(prefix)};
 }

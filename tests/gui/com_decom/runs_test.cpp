@@ -2,6 +2,7 @@
 // happened to the file.
 #include "page_fixture.h"
 
+#include "e32/operations.h"
 #include "pages/join_strings.h"
 #include "support/image_fixture.h"
 #include "translator/extracted_translator.h"
@@ -169,6 +170,46 @@ TEST_F(RunsTest, OperationsRewriteRealImages)
         ExpectLog(Log()->GetValue(), ChangedLog(c.log, file));
         EXPECT_EQ(m_page->CommandLine(), "\"" + TranslatorPath().GetFullPath() + "\"" + c.options + "\"" + file + "\"");
         c.check(original, ReadBytes(file));
+    }
+}
+
+// Through the page, one real image goes the whole way: compressed with each method, decompressed,
+// its heap changed. Each step leaves exactly the bytes the image library makes of the step before,
+// so every system the program is built for gives the same file.
+TEST_F(RunsTest, RoundTripThroughThePageGivesTheLibrarysBytes)
+{
+    if (CorpusImage(kUncompressedExe).empty())
+        GTEST_SKIP() << "corpus images not found under " << QUARNEL_CORPUS_DIR;
+    UseBuiltTranslator();
+    const wxString file = CopyToWork(CorpusImage(kUncompressedExe), "round trip.exe");
+    Choose(file);
+
+    e32::ImageChanges heap;
+    heap.header.heap = e32::HeapSizes{100000, 4000000};
+    const struct {
+        const char* what;
+        int button;
+        int method;
+        e32::ImageChanges changes;
+        const char* success;
+    } steps[] = {
+        {"compress with deflate", ComDecom::ID_COMPRESS, 0, {{}, e32::Compression::Deflate}, "File was successfully compressed"},
+        {"compress with bytepair", ComDecom::ID_COMPRESS, 1, {{}, e32::Compression::BytePair}, "File was successfully compressed"},
+        {"decompress", ComDecom::ID_DECOMPRESS, 0, {{}, e32::Compression::None}, "File was successfully decompressed"},
+        {"change the heap size", ComDecom::ID_CHANGE_HEAP_SIZE, 0, heap, "HEAP size successfully changed"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const Bytes before = ReadBytes(file);
+        const Bytes expected = e32::rewriteImage(before, step.changes).file;
+        SelectMethod(step.method);
+        if (step.button == ComDecom::ID_CHANGE_HEAP_SIZE) {
+            wxTEST_DIALOG(guitest::Click(Button(step.button)),
+                          guitest::ExpectTextEntry("4000000").Expecting(kHeapPrompt, kHeapCaption), InfoBox(step.success));
+        } else {
+            wxTEST_DIALOG(guitest::Click(Button(step.button)), InfoBox(step.success));
+        }
+        EXPECT_TRUE(ReadBytes(file) == expected);
     }
 }
 
