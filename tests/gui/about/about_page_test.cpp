@@ -9,6 +9,7 @@
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/notebook.h>
+#include <wx/platinfo.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
@@ -238,13 +239,14 @@ TEST_F(AboutPageTest, LogoShowsTheCompiledInPicture)
     const wxImage shown = Logo()->GetBitmap().ConvertToImage();
     ASSERT_EQ(shown.GetSize(), expected.GetSize());
     ASSERT_TRUE(shown.HasAlpha()) << "the logo lost its transparency";
+    // Windows keeps bitmaps with their colours multiplied by alpha: a half-transparent pixel comes
+    // back within that rounding, an opaque one exactly. Elsewhere every pixel comes back as it was.
+    const bool premultiplied = (wxPlatformInfo::Get().GetOperatingSystemId() & wxOS_WINDOWS) != 0;
     int differing = 0;
     for (int y = 0; y < 88; ++y)
         for (int x = 0; x < 88; ++x) {
             const int alpha = expected.GetAlpha(x, y);
-            // Windows keeps bitmaps with their colours multiplied by alpha: a half-transparent
-            // pixel comes back within that rounding, an opaque one exactly.
-            const int slack = alpha == 0 ? 255 : (255 + alpha - 1) / alpha - 1;
+            const int slack = alpha == 0 ? 255 : premultiplied ? (255 + alpha - 1) / alpha - 1 : 0;
             const auto within = [slack](int a, int b) { return std::abs(a - b) <= slack; };
             const bool same = shown.GetAlpha(x, y) == alpha && within(shown.GetRed(x, y), expected.GetRed(x, y)) &&
                               within(shown.GetGreen(x, y), expected.GetGreen(x, y)) &&
