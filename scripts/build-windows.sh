@@ -44,7 +44,9 @@ rm -f "dist/$name.zip"
 echo "build-windows: dist/$name.zip"
 
 if $run_tests; then
+  # Wine now and then fails to start a program at all when several start at once (no output, a
+  # fraction of a second): such a test is run again, up to three times in all.
   xvfb-run -a -s "-screen 0 1024x768x24" tests/gui/support/with-window-manager.sh \
     tests/windows/with-wine.sh "$build/wine" \
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ${QUARNEL_JUNIT:+--output-junit "$QUARNEL_JUNIT"}
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:3 ${QUARNEL_JUNIT:+--output-junit "$QUARNEL_JUNIT"}
 fi
