@@ -2,7 +2,8 @@
 // peak RSS <= 3 x uncompressed body + 16 MiB. Each operation runs as its own process (the peak of
 // a process is what a user's machine sees), writing to a separate output so the input stays.
 //   memory_peak [CORPUS_DIR]     exit status 1 when any operation is over the bound or fails
-// Bombs that declare a 256 MiB body are measured too: they must be refused within 16 MiB.
+// Measured too: a 63 MiB image, just under the size limit, and bombs that declare a 256 MiB body,
+// which must be refused within 16 MiB.
 #include "large_image.h"
 
 #include "e32/byte_io.h"
@@ -104,6 +105,10 @@ int main(int argc, char** argv)
     // Mostly code: the most that -dump prints for a body of this size.
     const fs::path largeCode = work / "40mib-code-none";
     inputs.push_back(largeCode);
+    // Just under the size limit, uncompressed: the form with the highest peak per body byte.
+    constexpr std::size_t kNearLimit = 63u * 1024u * 1024u;
+    const fs::path nearLimit = work / "63mib-none";
+    inputs.push_back(nearLimit);
     // Bombs: they declare the largest body the loader accepts and must be refused at once, the
     // one whose stream really holds it too.
     const fs::path bomb = work / "bomb-declares-256mib";
@@ -114,6 +119,7 @@ int main(int argc, char** argv)
         for (const auto& [form, name] : large)
             writeFile(work / name, e32::test::largeImage(kLarge, Filler::LowEntropy, form));
         writeFile(largeCode, e32::test::largeCodeImage(kLarge, Filler::LowEntropy));
+        writeFile(nearLimit, e32::test::largeImage(kNearLimit, Filler::LowEntropy, Compression::None));
         writeFile(bomb, e32::test::declaringImage(268435299, Compression::Deflate));
         writeFile(realBomb, e32::test::deflateBomb(268435299));
         ::_exit(0);
