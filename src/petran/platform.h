@@ -108,9 +108,9 @@ std::vector<std::string> removeLeftovers(const std::string& folder,
                                          const std::function<bool(std::string_view)>& isLeftover);
 
 // The new file of a rewrite, created exclusively beside the target: its path is `pathPrefix` and
-// six characters that make it a fresh name. While it exists, a stop request (SIGINT, SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break, a
-// closed console) removes it, says so on standard error and ends the process with
-// `interruptedStatus`. Destroying it removes it unless it was put in place.
+// six characters that make it a fresh name. While it exists, a stop request (SIGINT, SIGTERM,
+// SIGHUP; Ctrl+C, Ctrl+Break, a closed console) removes it, says so on standard error and ends the
+// process with `interruptedStatus`. Destroying it removes it unless it was put in place.
 class NewFile {
 public:
     NewFile(const std::string& pathPrefix, int interruptedStatus);

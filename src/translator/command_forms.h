@@ -23,9 +23,3 @@ TranslatorCommand CompressCommand(CompressionMethod method, const wxString& tran
 TranslatorCommand DecompressCommand(const wxString& translator, const wxString& target);
 // `heapMax` goes to the translator exactly as typed, as one argument; the minimum is always 100000.
 TranslatorCommand ChangeHeapSizeCommand(const wxString& translator, const wxString& heapMax, const wxString& target);
-
-// The one command line that Windows' CreateProcess takes for `arguments`, written so that the C
-// runtime's parser (and CommandLineToArgvW) gives back exactly `arguments` in the new program,
-// whatever blanks, quotes or backslashes they hold. arguments[0] is the program, which Windows
-// reads by a rule of its own: quoted, its backslashes as they are (a path holds no quote).
-wxString WindowsCommandLine(const std::vector<wxString>& arguments);

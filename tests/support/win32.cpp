@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "petran/wide_text.h"
+#include "petran/windows_command_line.h"
 
 namespace quarnel::test::win32 {
 
@@ -42,30 +43,10 @@ Pipe makePipe()
 
 std::wstring commandLine(const std::string& program, const std::vector<std::string>& args)
 {
-    std::wstring line = L"\"" + wide(program) + L"\"";
-    for (const std::string& arg : args) {
-        const std::wstring text = wide(arg);
-        line += L' ';
-        if (!text.empty() && text.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-            line += text;
-            continue;
-        }
-        // Backslashes count only before a quote: there they are doubled, and the quote escaped.
-        line += L'"';
-        std::size_t backslashes = 0;
-        for (const wchar_t c : text) {
-            if (c == L'\\') {
-                ++backslashes;
-                continue;
-            }
-            line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-            backslashes = 0;
-            line += c;
-        }
-        line.append(2 * backslashes, L'\\');
-        line += L'"';
-    }
-    return line;
+    std::vector<std::wstring> arguments{wide(program)};
+    for (const std::string& arg : args)
+        arguments.push_back(wide(arg));
+    return petran::windowsCommandLine(arguments);
 }
 
 namespace {
@@ -126,8 +107,11 @@ Child startProcess(const std::string& program, const std::vector<std::string>& a
     const Handle error = inheritableCopy(options.error != nullptr ? options.error : nul.get());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE; // a console of its own stays out of sight
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    if (!options.showWindow) {
+        startup.dwFlags |= STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE; // a console of its own stays out of sight
+    }
     startup.hStdInput = input.get();
     startup.hStdOutput = output.get();
     startup.hStdError = error.get();

@@ -54,6 +54,8 @@ struct ChildOptions {
     HANDLE output = nullptr;
     HANDLE error = nullptr;
     DWORD creationFlags = 0;
+    // A program with windows shows them; otherwise a console of its own stays out of sight.
+    bool showWindow = false;
     // Variables set for the child, or, without a value, taken away.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };

@@ -7,7 +7,6 @@
 
 #include "support/image_fixture.h"
 #include "support/win32.h"
-#include "translator/command_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <fake_translator.h>
 
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -33,59 +33,41 @@ class Program {
 public:
     Program(const std::vector<std::string>& args, const std::map<std::string, std::string>& overrides)
     {
-        std::vector<wxString> arguments{QUARNEL_PROGRAM};
-        for (const std::string& arg : args)
-            arguments.push_back(wxString::FromUTF8(arg));
-        std::wstring line = WindowsCommandLine(arguments).ToStdWstring();
-        // The environment block: NAME=value strings, each ended by a 0, and one more 0 at the end.
-        std::wstring block;
-        wchar_t* current = GetEnvironmentStringsW();
-        for (const wchar_t* entry = current; *entry; entry += wcslen(entry) + 1) {
-            const std::wstring text = entry;
-            const std::string name = wxString(text.substr(0, text.find(L'=', 1))).utf8_string();
-            if (!overrides.contains(name))
-                block += text + L'\0';
-        }
-        FreeEnvironmentStringsW(current);
+        quarnel::test::win32::ChildOptions options;
+        options.showWindow = true;
         for (const auto& [name, value] : overrides)
-            block += Wide(name) + L'=' + Wide(value) + L'\0';
-        block += L'\0';
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
-                            nullptr, &startup, &m_process))
-            m_process = {};
-        else
-            CloseHandle(m_process.hThread);
+            options.environment.emplace_back(name, value);
+        try {
+            m_child = quarnel::test::win32::startProcess(QUARNEL_PROGRAM, args, options);
+        } catch (const std::runtime_error& error) {
+            ADD_FAILURE() << error.what();
+        }
     }
     ~Program()
     {
-        if (m_process.hProcess == nullptr)
-            return;
-        if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(m_process.hProcess, 1);
-            WaitForSingleObject(m_process.hProcess, 10000);
+        if (Started() && WaitForSingleObject(m_child.process.get(), 0) == WAIT_TIMEOUT) {
+            TerminateProcess(m_child.process.get(), 1);
+            WaitForSingleObject(m_child.process.get(), 10000);
         }
-        CloseHandle(m_process.hProcess);
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    bool Started() const { return m_process.hProcess != nullptr; }
-    DWORD Id() const { return m_process.dwProcessId; }
+    bool Started() const { return m_child.process.valid(); }
+    DWORD Id() const { return m_child.id; }
 
     // Waits up to 20 s for the end; the exit status, or nothing when it did not end.
     std::optional<DWORD> Ended()
     {
-        if (WaitForSingleObject(m_process.hProcess, 20000) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(m_child.process.get(), 20000) != WAIT_OBJECT_0)
             return std::nullopt;
         DWORD status = 0;
-        GetExitCodeProcess(m_process.hProcess, &status);
+        GetExitCodeProcess(m_child.process.get(), &status);
         return status;
     }
 
 private:
-    PROCESS_INFORMATION m_process{};
+    quarnel::test::win32::Child m_child;
 };
 
 struct WindowSearch {
