@@ -18,7 +18,6 @@
 namespace comdecom {
 namespace {
 
-using RunsTest = PageTest;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kDeflate = 0x101F7AFC;
@@ -34,6 +33,21 @@ const char* const kDeflateExe = "eka2l1/EKA2L1HW.exe";
 
 const wxString kHeapPrompt = "Enter the maximum value in bytes\nExample: 4MB = 4000000 bytes";
 const wxString kHeapCaption = "Maximum HEAP size";
+
+class RunsTest : public PageTest {
+protected:
+    // Clicks the button of an operation that succeeds: the heap prompt, when it asks, gets
+    // 4000000; then the box with `success`.
+    void RunSuccessfully(int button, const char* success)
+    {
+        if (button == ComDecom::ID_CHANGE_HEAP_SIZE) {
+            wxTEST_DIALOG(guitest::Click(Button(button)),
+                          guitest::ExpectTextEntry("4000000").Expecting(kHeapPrompt, kHeapCaption), InfoBox(success));
+        } else {
+            wxTEST_DIALOG(guitest::Click(Button(button)), InfoBox(success));
+        }
+    }
+};
 
 // Log texts of one operation, with {T} for the stamp and {F} for the file.
 struct OperationLog {
@@ -160,12 +174,7 @@ TEST_F(RunsTest, OperationsRewriteRealImages)
         const Bytes original = ReadBytes(file);
         Choose(file);
         SelectMethod(c.method);
-        if (c.button == ComDecom::ID_CHANGE_HEAP_SIZE) {
-            wxTEST_DIALOG(guitest::Click(Button(c.button)),
-                          guitest::ExpectTextEntry("4000000").Expecting(kHeapPrompt, kHeapCaption), InfoBox(c.success));
-        } else {
-            wxTEST_DIALOG(guitest::Click(Button(c.button)), InfoBox(c.success));
-        }
+        RunSuccessfully(c.button, c.success);
 
         ExpectLog(Log()->GetValue(), ChangedLog(c.log, file));
         EXPECT_EQ(m_page->CommandLine(), "\"" + TranslatorPath().GetFullPath() + "\"" + c.options + "\"" + file + "\"");
@@ -203,12 +212,7 @@ TEST_F(RunsTest, RoundTripThroughThePageGivesTheLibrarysBytes)
         const Bytes before = ReadBytes(file);
         const Bytes expected = e32::rewriteImage(before, step.changes).file;
         SelectMethod(step.method);
-        if (step.button == ComDecom::ID_CHANGE_HEAP_SIZE) {
-            wxTEST_DIALOG(guitest::Click(Button(step.button)),
-                          guitest::ExpectTextEntry("4000000").Expecting(kHeapPrompt, kHeapCaption), InfoBox(step.success));
-        } else {
-            wxTEST_DIALOG(guitest::Click(Button(step.button)), InfoBox(step.success));
-        }
+        RunSuccessfully(step.button, step.success);
         EXPECT_TRUE(ReadBytes(file) == expected);
     }
 }
