@@ -17,8 +17,15 @@ packages=(
   xvfb xauth xdotool imagemagick
   # faster rebuilds, and the check of the shell scripts
   ccache shellcheck
-  # a window manager on the virtual display, and tools that read what it shows
-  openbox wmctrl x11-utils
+  # window managers on the virtual display, and tools that read what they show
+  openbox metacity wmctrl x11-utils
+  # the desktops users have: light, dark and high-contrast themes set as GTK or XSETTINGS does,
+  # and a screen reader's view of the window through at-spi
+  gnome-themes-extra xsettingsd dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  # a Wayland desktop: a headless compositor, its screenshots and its keyboard
+  sway grim wtype
+  # file types and the desktop's way of opening them
+  shared-mime-info xdg-utils
   # resource generators
   python3
   # the Debian package, its checks and its install test
