@@ -12,9 +12,6 @@ constexpr std::uint32_t kMaxSize = 0x7FFFFFFF;
 constexpr std::uint32_t kSmallestUsefulHeap = 256;
 // The largest main-thread stack the SDK documents.
 constexpr std::uint32_t kLargestDocumentedStack = 0x14000;
-// The loader refuses a version at or above 0x80000000 or with a minor part above 0x8000.
-constexpr std::uint32_t kMaxMajorVersion = 0x7FFF;
-constexpr std::uint32_t kMaxMinorVersion = 0x8000;
 
 void setBits(std::uint32_t& value, std::uint32_t mask, bool on)
 {
@@ -46,9 +43,9 @@ void changeUids(ImageHeader& h, const HeaderChanges& c)
 void changeVersion(ImageHeader& h, std::uint32_t version)
 {
     const std::uint32_t major = version >> 16, minor = version & 0xFFFF;
-    if (major > kMaxMajorVersion || minor > kMaxMinorVersion)
+    if (major > kMaxVersionPart || minor > kMaxVersionPart)
         throw RequestError("The version " + std::to_string(major) + "." + std::to_string(minor) +
-                           " is out of range: the major part is at most 32767 and the minor part at most 32768.");
+                           " is out of range: each part is at most 32767.");
     h.moduleVersion = version;
 }
 
@@ -96,8 +93,8 @@ void changeFlags(ImageHeader& h, const HeaderChanges& c, std::vector<std::string
         else
             setBits(h.flags, flags::kFixedAddressExe, *c.fixedAddress);
     }
-    if (c.callEntryPoint)
-        setBits(h.flags, flags::kNoCallEntryPoint, *c.callEntryPoint);
+    if (c.entryPointNotCalled)
+        setBits(h.flags, flags::kNoCallEntryPoint, *c.entryPointNotCalled);
     if (c.codePaging)
         setPaging(h.flags, *c.codePaging, flags::kCodePaged, flags::kCodeUnpaged);
     if (c.dataPaging)
@@ -106,12 +103,10 @@ void changeFlags(ImageHeader& h, const HeaderChanges& c, std::vector<std::string
         h.flags |= flags::kDebuggable;
     if (c.smpSafe)
         h.flags |= flags::kSmpSafe;
-    if (c.symbolLookup && !(h.flags & flags::kNamedSymbolExports)) {
-        h.flags |= flags::kNamedSymbolExports;
-        notes.push_back("The symbol lookup flag now says the word before the export directory points at a "
-                        "symbol table; only the linker can add that table, so lookups by name fail unless the "
-                        "image was built with one.");
-    }
+    if (c.symbolLookup)
+        notes.push_back("The symbol lookup flag (0x400) is left as it is: it tells whether the linker wrote a "
+                        "symbol table, which only the linker can add, so it changes nothing in an existing "
+                        "image.");
 }
 
 } // namespace
@@ -119,7 +114,7 @@ void changeFlags(ImageHeader& h, const HeaderChanges& c, std::vector<std::string
 bool HeaderChanges::any() const
 {
     return uid1 || uid2 || uid3 || secureId || vendorId || capabilities || moduleVersion || priority || heap ||
-           stackSize || floatingPoint || fixedAddress || callEntryPoint || codePaging || dataPaging || debuggable ||
+           stackSize || floatingPoint || fixedAddress || entryPointNotCalled || codePaging || dataPaging || debuggable ||
            smpSafe || symbolLookup;
 }
 

@@ -15,6 +15,9 @@ enum class Paging { Default, Paged, Unpaged };
 // The hardware floating point field of iFlags.
 enum class FloatingPoint : std::uint32_t { None = 0, Vfpv2 = 1 };
 
+// Each part of a module version, MAJOR.MINOR, is at most this, as the SDK's tools write it.
+inline constexpr std::uint32_t kMaxVersionPart = 32767;
+
 struct HeapSizes {
     std::uint32_t min = 0;
     std::uint32_t max = 0;
@@ -34,13 +37,15 @@ struct HeaderChanges {
     std::optional<std::uint32_t> stackSize;
     std::optional<FloatingPoint> floatingPoint;
     std::optional<bool> fixedAddress;
-    // Flag 0x2. Its name says "no call entry point", but the SDK's tools set it on every image whose
-    // entry point is called, and the loader ignores it; true sets it, as those tools do.
-    std::optional<bool> callEntryPoint;
+    // Flag 0x2, "entry points are not called": true sets it, false clears it. The SDK's linker sets
+    // it on nearly every image, and the loader of Symbian 9 ignores it.
+    std::optional<bool> entryPointNotCalled;
     std::optional<Paging> codePaging;
     std::optional<Paging> dataPaging;
     bool debuggable = false;
     bool smpSafe = false;
+    // Asks for the symbol lookup flag (0x400), which only the linker can set truthfully, since it
+    // writes the symbol table the flag announces: an existing image is left as it is, with a note.
     bool symbolLookup = false;
 
     bool any() const;

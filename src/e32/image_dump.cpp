@@ -109,7 +109,7 @@ void appendSetFlags(std::string& text, std::uint32_t value, const std::array<Nam
 std::string flagsText(std::uint32_t value)
 {
     static constexpr std::array<NamedFlag, 2> kLoaderFlags = {{
-        {flags::kNoCallEntryPoint, "entry-point flag (0x2)"},
+        {flags::kNoCallEntryPoint, "Entry points are not called (0x2)"},
         {flags::kFixedAddressExe, "fixed address"},
     }};
     static constexpr std::array<NamedFlag, 7> kPagingAndBuildFlags = {{

@@ -30,14 +30,14 @@ constexpr std::array<std::string_view, kNamedCapabilityCount> kCapabilityNames =
                                                                                   "UserEnvironment"};
 
 constexpr std::array<PriorityName, 8> kPriorities = {{
-    {"low", 3, 150, "low"},
+    {"low", 3, kLowestPriority, "low"},
     {"background", 4, 250, "background"},
     {"foreground", 4, 350, "foreground"},
     {"high", 4, 450, "high"},
-    {"windowserver", 3, 650, "window server"},
+    {"windowserver", 4, 650, "window server"},
     {"fileserver", 4, 750, "file server"},
     {"realtimeserver", 4, 850, "real-time server"},
-    {"supervisor", 3, 950, "supervisor"},
+    {"supervisor", 4, kHighestPriority, "supervisor"},
 }};
 
 bool isSeparator(char c)

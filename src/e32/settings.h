@@ -27,10 +27,14 @@ std::uint64_t parseCapabilityList(std::string_view text);
 // The process priorities an EXE can ask for, with their iProcessPriority values.
 struct PriorityName {
     std::string_view name; // as the SDK spells it, lower case: "background"
-    std::size_t shortest;  // the fewest leading letters accepted: 4 for "back"
+    std::size_t shortest;  // the fewest leading letters accepted: 4 for "back", all of "low"
     std::uint16_t value;
     std::string_view label; // for the dump: "window server"
 };
+// A priority given as a number must lie between the lowest and the highest named one.
+inline constexpr std::uint16_t kLowestPriority = 150;
+inline constexpr std::uint16_t kHighestPriority = 950;
+// The value of a name in any case, whole or cut to at least its `shortest` letters.
 std::optional<std::uint16_t> priorityFromName(std::string_view text);
 // "foreground" for 350, "non-standard" for a value without a name.
 std::string_view priorityLabel(std::uint16_t value);

@@ -11,6 +11,7 @@
 #include "e32/text_format.h"
 #include "petran/message_text.h"
 #include "petran/numbers.h"
+#include "petran/option_names.h"
 
 namespace petran {
 namespace {
@@ -46,17 +47,20 @@ e32::Compression compressionMethod(std::string_view text)
         return e32::Compression::Deflate;
     if (equalsIgnoringCase(text, "bytepair"))
         return e32::Compression::BytePair;
-    throw UsageError(petran::quoted(text) + " is not a compression method: use deflate or bytepair");
+    if (equalsIgnoringCase(text, "none"))
+        return e32::Compression::None;
+    throw UsageError(petran::quoted(text) + " is not a compression method: use deflate, bytepair or none");
 }
 
 std::uint64_t capabilityValue(std::string_view text)
 {
+    // A number sets the first 32 of the 64 bits and clears the others.
     if (startsWithDigit(text)) {
-        if (const auto value = parseFieldValue(text))
+        if (const auto value = parseFieldValue(text, kMaxIdValue))
             return *value;
         throw UsageError(petran::quoted(text) +
                          " is not a valid capability number: give the capability bits in decimal "
-                         "or hexadecimal with 0x, at most 0x7FFFFFFF, or a list of names");
+                         "or hexadecimal with 0x, at most 0xFFFFFFFF, or a list of names");
     }
     try {
         return e32::parseCapabilityList(text);
@@ -68,14 +72,15 @@ std::uint64_t capabilityValue(std::string_view text)
 std::uint16_t priorityValue(std::string_view text)
 {
     if (startsWithDigit(text)) {
-        if (const auto value = parseFieldValue(text, 0xFFFF))
+        if (const auto value = parseFieldValue(text, e32::kHighestPriority); value && *value >= e32::kLowestPriority)
             return static_cast<std::uint16_t>(*value);
     } else if (const auto value = e32::priorityFromName(text)) {
         return *value;
     }
     throw UsageError(petran::quoted(text) +
-                     " is not a process priority: use low, background, foreground, high, "
-                     "windowserver, fileserver, realtimeserver, supervisor or a number from 0 to 65535");
+                     " is not a process priority: use low, background, foreground, high, windowserver, "
+                     "fileserver, realtimeserver, supervisor (all but low and high may be cut to their first "
+                     "four letters) or a number from 150 to 950");
 }
 
 std::uint32_t versionValue(std::string_view text)
@@ -84,7 +89,7 @@ std::uint32_t versionValue(std::string_view text)
     const auto part = [&](std::string_view digits) -> std::optional<std::uint32_t> {
         if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
-        return parseFieldValue(digits, 0xFFFF);
+        return parseFieldValue(digits, e32::kMaxVersionPart);
     };
     if (dot != std::string_view::npos) {
         const auto major = part(text.substr(0, dot));
@@ -92,7 +97,8 @@ std::uint32_t versionValue(std::string_view text)
         if (major && minor)
             return *major << 16 | *minor;
     }
-    throw UsageError(petran::quoted(text) + " is not a version: give MAJOR.MINOR in decimal, such as 10.0");
+    throw UsageError(petran::quoted(text) +
+                     " is not a version: give MAJOR.MINOR in decimal, such as 10.0, each part from 0 to 32767");
 }
 
 e32::FloatingPoint floatingPointValue(std::string_view text)
@@ -116,16 +122,21 @@ Paging pagingValue(std::string_view text, std::string_view option)
                      ": use paged, unpaged or default");
 }
 
-bool isHelpOption(std::string_view arg)
+bool isOptionName(std::string_view arg)
 {
-    return arg == "-h" || arg == "--help" || arg == "-help";
+    return arg.size() > 1 && arg[0] == '-';
 }
 
-bool isPeOnlyOption(std::string_view arg)
+bool isHelpOption(std::string_view arg)
+{
+    return isOptionName(arg) && matchOption(arg).option == "-h";
+}
+
+bool isPeOnlyOption(std::string_view option)
 {
     static const std::set<std::string_view> kPeOnly = {"-datalinkaddress", "-align-const-section",
                                                        "-const-section-address-mask", "-allowdlldata", "-x86imp"};
-    return kPeOnly.contains(arg);
+    return kPeOnly.contains(option);
 }
 
 // Letters of -dump: h header, s security, c code, d data, e exports, i imports.
@@ -192,16 +203,19 @@ private:
     std::size_t next_ = 0;
 };
 
-// Several options may set one setting (-paged and -codepaging, -compress and -nocompress); they
-// may agree, but not contradict each other.
+// Several options may set one setting (-paged and -codepaging, -fixed and -moving); they may
+// agree, but not contradict each other.
 class Settings {
 public:
     void claim(std::string_view setting, std::string_view option, const std::string& value)
     {
         const auto [it, fresh] = claims_.try_emplace(std::string(setting), std::string(option), value);
-        if (!fresh && it->second.second != value)
-            throw UsageError(it->second.first + " and " + std::string(option) +
-                             " cannot be used together: they contradict each other");
+        if (fresh || it->second.second == value)
+            return;
+        const std::string both = it->second.first + " and " + std::string(option);
+        if (setting.ends_with("paging"))
+            throw UsageError("Conflicting paging options: " + both + " ask for different " + std::string(setting));
+        throw UsageError(both + " cannot be used together: they contradict each other");
     }
 
 private:
@@ -215,6 +229,7 @@ struct Parser {
     std::set<std::string, std::less<>> seen;
     std::optional<e32::Compression> method;
     bool compress = false;
+    bool noCompress = false;
     bool dump = false;
     std::string firstChange; // the first option that changes the image, for messages
     std::vector<std::string_view> files;
@@ -250,15 +265,14 @@ void Parser::option(std::string_view arg)
 {
     e32::HeaderChanges& h = command.changes.header;
     if (arg == "-compress") {
-        settings.claim("compression", arg, "compressed");
         compress = true;
         change(arg);
     } else if (arg == "-nocompress") {
-        settings.claim("compression", arg, "uncompressed");
-        command.changes.compression = e32::Compression::None;
+        noCompress = true;
         change(arg);
     } else if (arg == "-compressionmethod") {
-        method = compressionMethod(reader.takeValue(arg, "a method: deflate or bytepair"));
+        method = compressionMethod(reader.takeValue(arg, "a method: deflate, bytepair or none"));
+        change(arg);
     } else if (arg == "-dump") {
         dump = true;
         // The letters are optional: a word of them that is not the last argument (or follows the
@@ -303,7 +317,7 @@ void Parser::option(std::string_view arg)
     } else if (arg == "-fixed" || arg == "-moving") {
         flag(h.fixedAddress, "fixed", arg, arg == "-fixed");
     } else if (arg == "-call" || arg == "-nocall") {
-        flag(h.callEntryPoint, "call", arg, arg == "-call");
+        flag(h.entryPointNotCalled, "call", arg, arg == "-nocall");
     } else if (arg == "-codepaging" || arg == "-datapaging") {
         const Paging p = pagingValue(reader.takeValue(arg, "paged, unpaged or default"), arg);
         if (arg == "-codepaging")
@@ -346,7 +360,7 @@ Command parseCommandLine(std::span<const std::string_view> args)
 
     Command command;
     ArgumentReader reader(args);
-    Parser parser{reader, command, {}, {}, {}, false, false, {}, {}};
+    Parser parser{reader, command, {}, {}, {}, false, false, false, {}, {}};
     bool optionsEnded = false;
     while (!reader.done()) {
         const std::string_view arg = reader.take();
@@ -355,18 +369,20 @@ Command parseCommandLine(std::span<const std::string_view> args)
         } else if (arg == "--") {
             optionsEnded = true;
         } else {
-            if (!parser.seen.insert(std::string(arg)).second)
-                throw UsageError(std::string(arg) + " is given twice");
-            parser.option(arg);
+            const std::string_view option = optionNamed(arg);
+            if (!parser.seen.insert(std::string(option)).second)
+                throw UsageError(std::string(option) + " is given twice");
+            parser.option(option);
         }
     }
 
-    if (parser.method) {
-        if (!parser.compress)
-            throw UsageError("-compressionmethod belongs with -compress");
-    }
-    if (parser.compress)
-        command.changes.compression = parser.method.value_or(e32::Compression::Deflate);
+    // A method compresses without -compress; -nocompress wins over both, wherever it stands.
+    if (parser.noCompress)
+        command.changes.compression = e32::Compression::None;
+    else if (parser.method)
+        command.changes.compression = parser.method;
+    else if (parser.compress)
+        command.changes.compression = e32::Compression::Deflate;
 
     const bool changes = !parser.firstChange.empty();
     if (parser.dump && changes)
@@ -406,18 +422,18 @@ std::string usageText()
 {
     return "Usage:\n"
            "  petran [OPTIONS] IN [OUT]     change an image: IN in place, or write OUT\n"
-           "  petran -compress [-compressionmethod deflate|bytepair] IN [OUT]\n"
-           "  petran -nocompress IN [OUT]\n"
+           "  petran -compressionmethod deflate|bytepair|none IN [OUT]\n"
+           "  petran -compress | -nocompress IN [OUT]\n"
            "  petran -heap MIN MAX IN [OUT]\n"
            "  petran -dump [hscdei] FILE    print an image (all of it without letters)\n"
            "  petran FILE                   print header, code, data, exports, imports\n"
            "  petran -h | --help\n"
            "\n"
-           "Compression (an image keeps its compression unless one is named here; the\n"
-           "SDK's translator would deflate every rewritten image instead):\n"
+           "Compression (an image keeps its compression unless one is named here):\n"
            "  -compress                 compress; deflate unless -compressionmethod says\n"
-           "  -compressionmethod M      with -compress: deflate or bytepair\n"
-           "  -nocompress               store the image uncompressed\n"
+           "  -compressionmethod M      compress with deflate or bytepair; none stores the\n"
+           "                            image uncompressed (-compress is not needed)\n"
+           "  -nocompress               store the image uncompressed; wins over the others\n"
            "\n"
            "Memory (sizes in bytes: decimal, or hexadecimal with 0x; 0100 is one hundred):\n"
            "  -heap MIN MAX             the main thread's minimum and maximum heap size\n"
@@ -425,22 +441,26 @@ std::string usageText()
            "\n"
            "Identity and security (values up to 0xFFFFFFFF):\n"
            "  -uid1 UID                 UID1; must agree with the image being an EXE or DLL\n"
-           "  -uid2 UID, -uid3 UID      UID2, UID3 (the UID checksum follows)\n"
+           "  -uid2 UID, -uid3 UID      UID2, UID3 (the UID checksum follows; -uid3 leaves\n"
+           "                            the secure ID as it is)\n"
            "  -sid SID, -vid VID        secure ID, vendor ID\n"
-           "  -capability LIST          the capabilities, e.g. ReadUserData+WriteUserData,\n"
-           "                            All-TCB, None, or the bits as a number\n"
+           "  -capability LIST          replaces the capabilities, e.g. ReadUserData+\n"
+           "                            WriteUserData, All-TCB, None, or the first 32 bits\n"
+           "                            as a number\n"
            "\n"
            "Process:\n"
            "  -priority P               low, background, foreground, high, windowserver,\n"
-           "                            fileserver, realtimeserver, supervisor, or a number\n"
-           "  -version M.m              the module version, e.g. 10.0\n"
+           "                            fileserver, realtimeserver, supervisor (all but low\n"
+           "                            and high may be cut to 4 letters), or 150 to 950\n"
+           "  -version M.m              the module version, e.g. 10.0 (each part 0-32767)\n"
            "  -fixed | -moving          fixed-address EXE or not\n"
-           "  -call | -nocall           set or clear flag 0x2, which SDK-built images carry\n"
-           "                            when their entry point is called\n"
+           "  -call | -nocall           clear or set flag 0x2, \"Entry points are not\n"
+           "                            called\" (also -callentrypoint, -nocallentrypoint)\n"
            "  -fpu softvfp|vfpv2        floating point: software or VFPv2 hardware\n"
            "  -debuggable               mark the image debuggable\n"
            "  -smpsafe                  mark the image safe on several CPUs\n"
-           "  -sym_name_lkup            mark the image as carrying symbol lookup data\n"
+           "  -sym_name_lkup            accepted and changes nothing: only the linker can\n"
+           "                            add the symbol table flag 0x400 announces\n"
            "\n"
            "Demand paging:\n"
            "  -codepaging paged|unpaged|default, -datapaging paged|unpaged|default\n"
@@ -452,14 +472,24 @@ std::string usageText()
            "  -v                        after a change, print the new header\n"
            "  --                        ends the options: a file name may then start with -\n"
            "\n"
-           "Several options make one rewrite. The changes are made in this order: UIDs,\n"
-           "secure ID, vendor ID, capabilities, version, priority, heap, stack, flags,\n"
-           "compression; the result is validated once, at the end. Options that\n"
-           "contradict each other are refused. -priority and -fixed/-moving leave a DLL's\n"
-           "field as it is, with a warning.\n"
+           "Option names may be shortened (-fi is -fixed, -pri is -priority) as long as\n"
+           "only one option fits. Several options make one rewrite. The changes are made\n"
+           "in this order: UIDs, secure ID, vendor ID, capabilities, version, priority,\n"
+           "heap, stack, flags, compression; the result is validated once, at the end.\n"
+           "Options that contradict each other are refused. -priority and -fixed/-moving\n"
+           "leave a DLL's field as it is, with a warning.\n"
            "Options of the SDK's translator that only convert PE files are refused: this\n"
            "tool changes existing E32 images and does not convert PE input.\n"
            "A changed image must be signed again before a phone installs it.\n"
+           "\n"
+           "Where this tool differs from the SDK's translator, on purpose:\n"
+           "  - an image keeps its compression unless the command line names one (the\n"
+           "    SDK's translator deflates every image it rewrites);\n"
+           "  - the debuggable (0x800) and SMP-safe (0x4000) flags are kept on every\n"
+           "    rewrite (the SDK's translator drops them unless they are given again);\n"
+           "  - a leading zero does not make a number octal, and a number with anything\n"
+           "    after it is refused;\n"
+           "  - its exit statuses and messages are its own (below).\n"
            "\n"
            "Without OUT the input file is rewritten in place; with OUT the input stays\n"
            "as it is and the result goes to OUT. Files are replaced atomically, keep\n"

@@ -53,10 +53,47 @@ TEST(CommandLineTest, ReadsTheOtherForms)
     const Command dashed = parse({"-nocompress", "--", "-odd name.dll"});
     EXPECT_EQ(dashed.input, "-odd name.dll");
 
+    const Command minusTcb = parse({"-capability", "-TCB", "a.exe"});
+    EXPECT_EQ(minusTcb.changes.header.capabilities, 0u) << "a value may start with '-'";
+
     EXPECT_EQ(parse({"-h"}).action, Action::Help);
+    EXPECT_EQ(parse({"-hel", "a.exe"}).action, Action::Help);
     EXPECT_EQ(parse({"--help"}).action, Action::Help);
     EXPECT_EQ(parse({"-heap", "x", "--help"}).action, Action::Help) << "help wins wherever it is";
 }
+
+// The form the body is written in, as the SDK's translator reads its compression options, except
+// that petran keeps the image's form when none is named.
+struct CompressionCase {
+    std::vector<std::string_view> args;
+    std::optional<e32::Compression> form;
+};
+
+class CompressionOptionsTest : public testing::TestWithParam<CompressionCase> {};
+
+TEST_P(CompressionOptionsTest, NameTheForm)
+{
+    std::vector<std::string_view> args = GetParam().args;
+    args.push_back("a.dll");
+    EXPECT_EQ(parse(args).changes.compression, GetParam().form);
+}
+
+using e32::Compression;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompressionOptionsTest,
+    testing::Values(CompressionCase{{"-compress"}, Compression::Deflate},
+                    CompressionCase{{"-compressionmethod", "deflate"}, Compression::Deflate},
+                    CompressionCase{{"-compressionmethod", "bytepair"}, Compression::BytePair},
+                    CompressionCase{{"-compressionmethod", "none"}, Compression::None},
+                    CompressionCase{{"-compress", "-compressionmethod", "none"}, Compression::None},
+                    CompressionCase{{"-compressionmethod", "bytepair", "-compress"}, Compression::BytePair},
+                    CompressionCase{{"-nocompress", "-compress"}, Compression::None},
+                    CompressionCase{{"-compress", "-nocompress"}, Compression::None},
+                    CompressionCase{{"-nocompress", "-compressionmethod", "bytepair"}, Compression::None},
+                    CompressionCase{{"-compressionmethod", "deflate", "-nocompress"}, Compression::None},
+                    CompressionCase{{"-compress", "-compressionmethod", "bytepair", "-nocompress"}, Compression::None},
+                    CompressionCase{{"-compressi", "none"}, Compression::None},
+                    CompressionCase{{"-stack", "0x1000"}, std::nullopt}));
 
 struct UsageCase {
     std::vector<std::string_view> args;
@@ -87,14 +124,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "maximum heap size (99999) is below the minimum heap size (100000)"},
         UsageCase{{"-heap", "100000"}, "-heap needs two values"},
         UsageCase{{"-compress", "-compressionmethod"}, "-compressionmethod needs a method"},
+        UsageCase{{"-compressionmethod", "bytepair", "-compressionmethod", "none", "a.dll"}, "given twice"},
         UsageCase{{"-compress", "-compressionmethod", "zip", "a.dll"}, "\"zip\" is not a compression method"},
         UsageCase{{"-compress", "-compressionmethod", "deflate", "-compressionmethod", "deflate", "a.dll"},
                   "given twice"},
-        UsageCase{{"-nocompress", "-compressionmethod", "deflate", "a.dll"},
-                  "-compressionmethod belongs with -compress"},
-        UsageCase{{"-compress", "-nocompress", "a.dll"}, "-compress and -nocompress cannot be used together"},
         UsageCase{{"-heap", "1", "2", "-heap", "1", "2", "a.exe"}, "-heap is given twice"},
-        UsageCase{{"-compres", "a.dll"}, "unknown option \"-compres\""},
+        UsageCase{{"-compres", "a.dll"}, "\"-compres\" is ambiguous: it may be -compress or -compressionmethod"},
+        UsageCase{{"-uid", "1", "a.dll"}, "\"-uid\" is ambiguous: it may be -uid1, -uid2 or -uid3"},
+        UsageCase{{"-he", "1", "2", "a.dll"}, "\"-he\" is ambiguous: it may be -heap or -help"},
+        UsageCase{{"-uid4", "1", "a.dll"}, "unknown option \"-uid4\""},
+        UsageCase{{"-TCB", "a.dll"}, "unknown option \"-TCB\""},
         UsageCase{{"a.dll", "b.dll"}, "no operation given"}, UsageCase{{"-nocompress"}, "no input file given"},
         UsageCase{{"-nocompress", ""}, "empty file name"},
         UsageCase{{"-nocompress", "a", "b", "c"}, "too many file names"},

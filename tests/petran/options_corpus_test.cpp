@@ -41,7 +41,8 @@ std::optional<std::vector<std::string>> restoringOptions(const e32::ImageHeader&
 {
     namespace F = e32::flags;
     const std::uint32_t fp = (h.flags & F::kFloatingPointMask) >> F::kFloatingPointShift;
-    if (fp > 1 || h.capabilities[1] != 0 || h.capabilities[0] > 0x7FFFFFFF ||
+    const bool priorityWritable = h.isDll() || (h.processPriority >= 150 && h.processPriority <= 950);
+    if (fp > 1 || h.capabilities[1] != 0 || !priorityWritable ||
         (h.flags & (F::kCodePaged | F::kCodeUnpaged)) == (F::kCodePaged | F::kCodeUnpaged) ||
         (h.flags & (F::kDataPaged | F::kDataUnpaged)) == (F::kDataPaged | F::kDataUnpaged))
         return std::nullopt;
@@ -60,8 +61,6 @@ std::optional<std::vector<std::string>> restoringOptions(const e32::ImageHeader&
                                   "-version",
                                   std::to_string(h.moduleVersion >> 16) + "." +
                                       std::to_string(h.moduleVersion & 0xFFFF),
-                                  "-priority",
-                                  std::to_string(h.processPriority),
                                   "-heap",
                                   std::to_string(h.heapSizeMin),
                                   std::to_string(h.heapSizeMax),
@@ -69,13 +68,15 @@ std::optional<std::vector<std::string>> restoringOptions(const e32::ImageHeader&
                                   std::to_string(h.stackSize),
                                   "-fpu",
                                   fp == 1 ? "vfpv2" : "softvfp",
-                                  (h.flags & F::kNoCallEntryPoint) ? "-call" : "-nocall",
+                                  (h.flags & F::kNoCallEntryPoint) ? "-nocall" : "-call",
                                   "-codepaging",
                                   pagingText(h.flags, F::kCodePaged, F::kCodeUnpaged),
                                   "-datapaging",
                                   pagingText(h.flags, F::kDataPaged, F::kDataUnpaged)};
-    if (!h.isDll())
+    if (!h.isDll()) {
+        o.insert(o.end(), {"-priority", std::to_string(h.processPriority)});
         o.push_back((h.flags & F::kFixedAddressExe) ? "-fixed" : "-moving");
+    }
     return o;
 }
 
@@ -85,7 +86,7 @@ TEST(OptionsCorpusTest, EverySettingChangedAndRestored)
     const std::vector<std::string> everything = {
         "-uid2",       "0x10009d8d",  "-uid3",    "0xE0001234",  "-sid",      "0xE0001234", "-vid",    "0x70000001",
         "-capability", "All-TCB",     "-version", "2.3",         "-priority", "high",       "-heap",   "0x5000",
-        "0x400000",    "-stack",      "0x5000",   "-fpu",        "vfpv2",     "-fixed",     "-nocall", "-codepaging",
+        "0x400000",    "-stack",      "0x5000",   "-fpu",        "vfpv2",     "-fixed",     "-call",   "-codepaging",
         "unpaged",     "-datapaging", "paged",    "-debuggable", "-smpsafe"};
     int restored = 0, notRestorable = 0;
     for (const e32::test::CorpusEntry& entry : e32::test::validVImages()) {
@@ -130,6 +131,31 @@ TEST(OptionsCorpusTest, EverySettingChangedAndRestored)
     }
     std::cout << restored << " images restored byte for byte; " << notRestorable << " carry flags no option clears\n";
     EXPECT_GT(restored, 0);
+}
+
+// The SDK's translator compresses with the method -compressionmethod names, without -compress;
+// its encoders gave these files, so naming each image's own method gives them back byte for byte.
+TEST(OptionsCorpusTest, MethodNamedAloneGivesBackTheSdkFile)
+{
+    SKIP_WITHOUT_CORPUS();
+    int reproduced = 0;
+    for (const e32::test::CorpusEntry& entry : e32::test::validVImages()) {
+        if (entry.compression != "deflate" && entry.compression != "bytepair")
+            continue;
+        const std::vector<std::uint8_t> original = readBytes(entry.path());
+        ScratchFolder folder;
+        const auto path = folder / "image";
+        writeBytes(path, original);
+        std::string err;
+        ASSERT_EQ(runPetran({"-compressionmethod", "none", path.string()}, err), 0) << entry.file << ": " << err;
+        ASSERT_EQ(e32::readImage(readBytes(path)).header.compressionType, 0u) << entry.file;
+        ASSERT_EQ(runPetran({"-compressionmethod", entry.compression, path.string()}, err), 0) << entry.file << ": "
+                                                                                               << err;
+        EXPECT_EQ(readBytes(path), original) << entry.file;
+        ++reproduced;
+    }
+    std::cout << reproduced << " images given back by their method named alone\n";
+    EXPECT_GT(reproduced, 0);
 }
 
 } // namespace
