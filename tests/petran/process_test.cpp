@@ -120,8 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"-heap", "100000", "0x80000000"}, "\"0x80000000\""},
                     UsageCase{{"-heap", "4000000", "100000"}, "below the minimum"},
                     UsageCase{{"-compress", "-compressionmethod", "zip"}, "\"zip\" is not a compression method"},
-                    UsageCase{{"-compress", "-nocompress"}, "cannot be used together"},
-                    UsageCase{{"-compresss"}, "unknown option \"-compresss\""},
+                    UsageCase{{"-fixed", "-moving"}, "cannot be used together"},
+                    UsageCase{{"-compressionmetod", "bytepair"}, "unknown option \"-compressionmetod\""},
+                    UsageCase{{"-co"}, "\"-co\" is ambiguous"},
                     UsageCase{{"-v", "-dump"}, "-v belongs with options that change the image"}));
 
 TEST_F(PetranTest, WithoutArgumentsPrintsTheUsageAsAnError)
