@@ -213,6 +213,7 @@ public:
         if (fresh || it->second.second == value)
             return;
         const std::string both = it->second.first + " and " + std::string(option);
+        // A paging conflict is named in the SDK's translator's words, which scripts may look for.
         if (setting.ends_with("paging"))
             throw UsageError("Conflicting paging options: " + both + " ask for different " + std::string(setting));
         throw UsageError(both + " cannot be used together: they contradict each other");
@@ -444,9 +445,9 @@ std::string usageText()
            "  -uid2 UID, -uid3 UID      UID2, UID3 (the UID checksum follows; -uid3 leaves\n"
            "                            the secure ID as it is)\n"
            "  -sid SID, -vid VID        secure ID, vendor ID\n"
-           "  -capability LIST          replaces the capabilities, e.g. ReadUserData+\n"
-           "                            WriteUserData, All-TCB, None, or the first 32 bits\n"
-           "                            as a number\n"
+           "  -capability LIST          replaces all capabilities: names joined by +, - or\n"
+           "                            blanks (ReadUserData+WriteUserData, All-TCB, None),\n"
+           "                            or the first 32 bits as a number\n"
            "\n"
            "Process:\n"
            "  -priority P               low, background, foreground, high, windowserver,\n"
