@@ -104,9 +104,8 @@ void changeFlags(ImageHeader& h, const HeaderChanges& c, std::vector<std::string
     if (c.smpSafe)
         h.flags |= flags::kSmpSafe;
     if (c.symbolLookup)
-        notes.push_back("The symbol lookup flag (0x400) is left as it is: it tells whether the linker wrote a "
-                        "symbol table, which only the linker can add, so it changes nothing in an existing "
-                        "image.");
+        notes.push_back("Symbol lookup changes nothing in an existing image: flag 0x400 tells whether the linker "
+                        "wrote a symbol table, and only the linker can add one, so the flag is left as it is.");
 }
 
 } // namespace
