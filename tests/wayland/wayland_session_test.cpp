@@ -174,13 +174,16 @@ private:
     void Watch(wxDialog* dialog, size_t index)
     {
         Seen box;
-        // Keys go to the focused window: wait for the dialog to have the focus.
-        for (int tick = 0; tick < 100 && !box.focused; ++tick) {
+        // Keys go to the focused window: wait (up to 10 s) for the dialog to have the focus.
+        const wxMilliClock_t end = wxGetLocalTimeMillis() + 10'000;
+        while (!box.focused && wxGetLocalTimeMillis() < end) {
             if (const auto view = compositor::WaitForView(getpid(), dialog->GetTitle().utf8_string(), 1)) {
                 box.title = view->title;
                 box.focused = view->focused;
                 box.floating = view->floating;
             }
+            if (!box.focused)
+                guitest::PumpEvents(30);
         }
         if (box.focused && index < m_answers.size())
             m_answers[index](dialog, box);
