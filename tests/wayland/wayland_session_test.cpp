@@ -141,15 +141,15 @@ TEST_F(WaylandProgram, CloseBoxEndsTheProgramAndRemovesItsFolder)
 // what the compositor showed.
 //
 // Keys come from wtype, whose virtual keyboard brings a keymap of its own for the keys it sends.
-// Under it GTK acts on Escape, but Return and the space bar press no button (not even in a bare
-// GTK window), and the characters it types reach a bare GTK entry but not the toolkit's text
-// field. So boxes are closed with Escape on that keyboard, and the heap prompt's value is filled
-// in and confirmed in this process.
+// Under it GTK takes typed text and acts on Escape, but its key bindings do not match, so Return
+// and the space bar press no button (not even in a bare GTK window). So boxes are closed with
+// Escape, and the heap size typed into the prompt is confirmed with a click on OK.
 class AnswerOnScreen : public wxModalDialogHook {
 public:
     struct Seen {
         std::string title;
         bool focused = false, floating = false;
+        std::string typed;        // what the dialog's text field showed after typing
         bool endedByKeys = false; // the keys alone closed it
     };
     using Answer = std::function<void(wxDialog*, Seen&)>;
@@ -206,14 +206,20 @@ void CloseWithEscape(wxDialog* dialog, AnswerOnScreen::Seen& box)
     box.endedByKeys = !dialog->IsModal();
 }
 
-// Fills the prompt's field with `text` and confirms it with OK, as the X11 tests answer it.
-AnswerOnScreen::Answer EnterAndConfirm(const std::string& text)
+// Types `text` into the prompt's field; once the field shows it, confirms it with OK.
+AnswerOnScreen::Answer TypeAndConfirm(const std::string& text)
 {
-    return [text](wxDialog* dialog, AnswerOnScreen::Seen&) {
-        auto* entry = dynamic_cast<wxTextEntryDialog*>(dialog);
-        if (!entry)
+    return [text](wxDialog* dialog, AnswerOnScreen::Seen& box) {
+        wxTextCtrl* field = nullptr;
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* found = dynamic_cast<wxTextCtrl*>(child))
+                field = found;
+        if (!field)
             return;
-        entry->SetValue(wxString::FromUTF8(text));
+        compositor::Type(text);
+        for (int tick = 0; tick < 150 && field->GetValue().utf8_string() != text; ++tick)
+            guitest::PumpEvents(20);
+        box.typed = field->GetValue().utf8_string();
         guitest::Click(wxWindow::FindWindowById(wxID_OK, dialog));
     };
 }
@@ -317,14 +323,15 @@ TEST_F(WaylandWindow, DecompressEndsWithTheInfoBox)
     EXPECT_EQ(U32At(quarnel::test::readBytes(file), kCompressionType), 0u);
 }
 
-TEST_F(WaylandWindow, HeapPromptShowsFocusedAndTheSizeIsWritten)
+TEST_F(WaylandWindow, HeapPromptTakesTheTypedSize)
 {
     const std::string file = DropImage(Fixture().bytes());
-    const auto seen = ClickAnswering(ComDecom::ID_CHANGE_HEAP_SIZE, {EnterAndConfirm("4000000"), CloseWithEscape});
+    const auto seen = ClickAnswering(ComDecom::ID_CHANGE_HEAP_SIZE, {TypeAndConfirm("4000000"), CloseWithEscape});
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].title, "Maximum HEAP size");
     EXPECT_TRUE(seen[0].focused) << "the prompt does not have the keyboard";
     EXPECT_TRUE(seen[0].floating) << "the prompt is tiled across the screen";
+    EXPECT_EQ(seen[0].typed, "4000000") << "the typed size did not reach the prompt";
     EXPECT_EQ(seen[1].title, "Info");
     EXPECT_TRUE(seen[1].endedByKeys);
     EXPECT_EQ(U32At(quarnel::test::readBytes(file), kHeapSizeMax), 4000000u);
