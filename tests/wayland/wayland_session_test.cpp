@@ -229,6 +229,8 @@ protected:
     void SetUp() override
     {
         RequireWaylandSession();
+        if (HasFatalFailure())
+            return;
         m_savedTemporaryFolder = TemporaryFolder();
         TemporaryFolder() = wxString::FromUTF8(m_tmpdir.path().string());
         m_window = OpenMainWindow(*wxTheApp);
