@@ -22,10 +22,10 @@ packages=(
   # the desktops users have: light, dark and high-contrast themes set as GTK or XSETTINGS does,
   # and a screen reader's view of the window through at-spi
   gnome-themes-extra xsettingsd dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
-  # a Wayland desktop: a headless compositor, its screenshots and its keyboard
-  sway grim wtype
+  # a Wayland desktop: a headless compositor, its screenshots, its keyboard and a reader of its tree
+  sway grim wtype jq
   # file types and the desktop's way of opening them
-  shared-mime-info xdg-utils
+  shared-mime-info xdg-utils libglib2.0-bin libfile-mimeinfo-perl
   # resource generators
   python3
   # the Debian package, its checks and its install test

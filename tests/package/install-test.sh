@@ -5,6 +5,9 @@
 #   - `petran --help` runs and `man -w petran` / `man -w quarnel` find the manual pages;
 #   - quarnel starts on a virtual display and shows its window, with and without a file named on
 #     its command line, and ends cleanly on SIGTERM;
+#   - the desktop's own tools (xdg-mime through File::MimeInfo and through GIO) call a real E32
+#     image application/x-epoc-e32-image and open it with Quarnel, while a Windows program keeps
+#     its own type;
 #   - after `dpkg --purge`, nothing the package or the program made is left in the root.
 #
 #   tests/package/install-test.sh [PACKAGE.deb]     (default: out/quarnel_*.deb, newest)
@@ -38,6 +41,9 @@ deb=$(realpath "$deb")
 [[ $(dpkg-deb -f "$deb" Package) == quarnel ]] || fail "$deb is not the quarnel package"
 
 work=$PWD/build-install-test
+# A real Symbian executable for the file-type check, from the images beside the project.
+corpus=${QUARNEL_CORPUS_DIR:-$PWD/../shared/e32-corpus}
+e32_image=$corpus/$(cut -f1 "$corpus/MANIFEST.tsv" 2>/dev/null | grep -i '\.exe$' | head -n 1 || true)
 root=$work/root
 tarball=$work/bookworm-minbase.tar
 window_title="Quarnelv3 by Tovendi"
@@ -105,7 +111,10 @@ echo "Depends: $depends"
 in_root apt-get update -q >/dev/null || fail "apt-get update in the root failed (no network?)"
 in_root apt-get satisfy -y -q --no-install-recommends "$depends" >"$work/apt.log" 2>&1 ||
   { tail -n 20 "$work/apt.log" >&2; fail "the package's dependencies cannot be installed"; }
-in_root apt-get install -y -q --no-install-recommends man-db xvfb xauth xdotool >>"$work/apt.log" 2>&1 ||
+# The desktop's databases of file types and applications are there before the package, as on a
+# desktop, so that their triggers see it arrive and go.
+in_root apt-get install -y -q --no-install-recommends man-db xvfb xauth xdotool \
+  shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin >>"$work/apt.log" 2>&1 ||
   { tail -n 20 "$work/apt.log" >&2; fail "the test's tools cannot be installed"; }
 in_root useradd --create-home tester
 install -d -m 1777 "$root/tmp/.X11-unix"
@@ -121,6 +130,7 @@ rm "$root/var/tmp/quarnel.deb"
 installed=$(in_root dpkg -L quarnel)
 for path in /usr/bin/quarnel /usr/bin/petran /usr/share/quarnel/user-guide.html \
   /usr/share/applications/quarnel.desktop /usr/share/metainfo/example.quarnel.Quarnel.metainfo.xml \
+  /usr/share/mime/packages/quarnel.xml \
   /usr/share/icons/hicolor/48x48/apps/quarnel.png /usr/share/man/man1/petran.1.gz \
   /usr/share/man/man1/quarnel.1.gz; do
   grep -qx "$path" <<<"$installed" || fail "the package does not install $path"
@@ -156,6 +166,26 @@ for argument in "" /home/tester/app.exe /home/tester/notes.txt; do
     ' || fail "quarnel${argument:+ $argument} did not show its window and end cleanly"
   echo "quarnel${argument:+ $argument}: window shown, ended cleanly"
 done
+
+step "file types as the desktop's tools see them"
+# A real image, and a small Windows program (a DOS header pointing at a PE header).
+[[ -n $e32_image && -f $e32_image ]] || fail "no real E32 image to check (set QUARNEL_CORPUS_DIR)"
+cp "$e32_image" "$root/home/tester/image.exe"
+sh tests/desktop/make-windows-program.sh "$root/home/tester/setup.exe"
+in_root chown tester:tester /home/tester/image.exe /home/tester/setup.exe
+for desktop in "" GNOME; do
+  for pair in image.exe=application/x-epoc-e32-image setup.exe=application/x-ms-dos-executable; do
+    file=${pair%%=*} expected=${pair#*=}
+    got=$(as_tester XDG_CURRENT_DESKTOP=$desktop xdg-mime query filetype "/home/tester/$file") ||
+      fail "xdg-mime query filetype $file failed"
+    [[ $got == "$expected" ]] || fail "xdg-mime${desktop:+ ($desktop)} calls $file $got, not $expected"
+    echo "xdg-mime${desktop:+ ($desktop)}: $file is $got"
+  done
+done
+default=$(as_tester xdg-mime query default application/x-epoc-e32-image)
+[[ $default == quarnel.desktop ]] || fail "E32 images open with '$default', not quarnel.desktop"
+echo "E32 images open with $default"
+rm "$root/home/tester/image.exe" "$root/home/tester/setup.exe"
 
 step "purging the package"
 in_root dpkg --purge quarnel || fail "dpkg could not remove the package"
