@@ -55,9 +55,11 @@ wxString RunTimestamp()
 // back, or else the one that started the operation.
 class FocusReturn {
 public:
-    explicit FocusReturn(const wxCommandEvent& event)
-        : m_control(wxWindow::FindFocus() ? wxWindow::FindFocus() : dynamic_cast<wxWindow*>(event.GetEventObject()))
-    {}
+    explicit FocusReturn(const wxCommandEvent& event) : m_control(wxWindow::FindFocus())
+    {
+        if (!m_control)
+            m_control = dynamic_cast<wxWindow*>(event.GetEventObject());
+    }
     ~FocusReturn()
     {
         if (m_control)

@@ -3,6 +3,7 @@
 #   atspi_probe.py tree PID   every object of the program with process id PID, one a line:
 #                             role, name and the states focused/checked, separated by tabs
 #                             (line ends inside a name written as \n)
+#   atspi_probe.py check      exits with 0 when the bindings are there
 #   atspi_probe.py listen     listens to the events a screen reader follows, as long as it runs;
 #                             prints "listening" once it does
 # Exits with 77 when the at-spi Python bindings are missing.
@@ -40,6 +41,8 @@ def print_tree(accessible):
 
 
 def main():
+    if sys.argv[1:] == ["check"]:
+        return 0
     if sys.argv[1:2] == ["tree"] and len(sys.argv) == 3:
         app = application(int(sys.argv[2]))
         if app is None:

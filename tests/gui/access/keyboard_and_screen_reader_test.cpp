@@ -41,10 +41,18 @@ bool WaitFor(const std::function<bool()>& condition, int ms = 10000)
 // go to whatever window has the keyboard, as a user's do.
 void Xdotool(const std::vector<std::string>& words)
 {
-    std::vector<std::string> args{words.front(), "--delay", "40"};
+    std::vector<std::string> args{"xdotool", words.front(), "--delay", "40"};
     args.insert(args.end(), words.begin() + 1, words.end());
-    const quarnel::test::ProcessResult result = runProcess(XDOTOOL, args);
+    const quarnel::test::ProcessResult result = runProcess("/usr/bin/env", args);
     EXPECT_EQ(result.status, 0) << describe(result);
+}
+
+// The at-spi reader (atspi_probe.py) exits with this when the system has no at-spi Python bindings.
+constexpr int kNoScreenReaderView = 77;
+
+wxString ProbeCommand(const wxString& arguments)
+{
+    return wxString::Format("%s %s", ATSPI_PROBE, arguments);
 }
 
 // One object of the accessibility tree as a screen reader gets it.
@@ -57,8 +65,8 @@ struct Accessible {
 std::vector<Accessible> AccessibilityTree()
 {
     wxArrayString output, errors;
-    const wxString command = wxString::Format("%s %s tree %ld", PYTHON3, ATSPI_PROBE, wxGetProcessId());
-    const long status = wxExecute(command, output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE);
+    const long status = wxExecute(ProbeCommand(wxString::Format("tree %ld", wxGetProcessId())), output, errors,
+                                  wxEXEC_SYNC | wxEXEC_NODISABLE);
     EXPECT_EQ(status, 0) << wxJoin(errors, '\n').utf8_string();
     std::vector<Accessible> tree;
     for (const wxString& line : output) {
@@ -153,6 +161,14 @@ protected:
         ASSERT_EQ(wxWindow::FindFocus(), control);
     }
 
+    // Skips the case when no screen reader's view can be had.
+    void NeedScreenReaderView()
+    {
+        wxArrayString output, errors;
+        if (wxExecute(ProbeCommand("check"), output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE) == kNoScreenReaderView)
+            GTEST_SKIP() << wxJoin(errors, '\n').utf8_string();
+    }
+
     Okno* m_frame = nullptr;
 };
 
@@ -211,6 +227,7 @@ TEST_F(KeyboardTest, FocusComesBackToTheButtonAfterTheBoxes)
 // and a screen reader finds the focused method checked.
 TEST_F(KeyboardTest, ArrowKeysChooseTheMethodTheyMoveTo)
 {
+    NeedScreenReaderView();
     auto* methods = Find<wxRadioBox>(ComDecom::ID_METHOD);
     ASSERT_NE(methods, nullptr);
     ASSERT_EQ(methods->GetSelection(), 0);
@@ -259,6 +276,7 @@ TEST_F(KeyboardTest, EnterAndSpaceFollowTheLink)
 // name, the boxes as an alert and a dialog (so that they are read out when they show).
 TEST_F(KeyboardTest, ScreenReaderFindsNamesAndRoles)
 {
+    NeedScreenReaderView();
     const std::vector<Accessible> tree = AccessibilityTree();
     ASSERT_FALSE(tree.empty());
     EXPECT_TRUE(Has(tree, "link", QUARNEL_GUIDE_LABEL)) << Listing(tree);
@@ -288,10 +306,13 @@ TEST(ScreenReaderListening, ClosingTheProgramIsQuiet)
     if (!screen::WindowManagerRunning())
         FAIL() << "no window manager on the display (run under with-window-manager.sh)";
     ScratchFolder scratch;
+    wxArrayString output, errors;
+    if (wxExecute(ProbeCommand("check"), output, errors, wxEXEC_SYNC) == kNoScreenReaderView)
+        GTEST_SKIP() << wxJoin(errors, '\n').utf8_string();
 
     wxProcess listener;
     listener.Redirect();
-    const long listenerPid = wxExecute(wxString::Format("%s %s listen", PYTHON3, ATSPI_PROBE), wxEXEC_ASYNC, &listener);
+    const long listenerPid = wxExecute(ProbeCommand("listen"), wxEXEC_ASYNC, &listener);
     ASSERT_GT(listenerPid, 0);
     wxString said;
     WaitFor([&] {
@@ -301,7 +322,7 @@ TEST(ScreenReaderListening, ClosingTheProgramIsQuiet)
     });
     if (!said.Contains("listening")) {
         wxProcess::Kill(static_cast<int>(listenerPid), wxSIGKILL);
-        GTEST_SKIP() << "no at-spi client could listen (python3-pyatspi missing?)";
+        FAIL() << "the at-spi listener did not start";
     }
 
     wxProcess program;
@@ -317,13 +338,13 @@ TEST(ScreenReaderListening, ClosingTheProgramIsQuiet)
     std::vector<screen::ShownWindow> windows;
     EXPECT_TRUE(WaitFor([&] { return !(windows = screen::WindowsOf(static_cast<pid_t>(pid), "Quarnelv3 by Tovendi")).empty(); }));
     // Once the program is on the accessibility bus, it knows of the listener.
-    wxArrayString output, errors;
-    EXPECT_EQ(wxExecute(wxString::Format("%s %s tree %ld", PYTHON3, ATSPI_PROBE, pid), output, errors, wxEXEC_SYNC), 0)
+    EXPECT_EQ(wxExecute(ProbeCommand(wxString::Format("tree %ld", pid)), output, errors, wxEXEC_SYNC), 0)
         << wxJoin(errors, '\n').utf8_string();
 
     if (!windows.empty()) {
         // The close box, through the window manager.
-        const quarnel::test::ProcessResult closed = runProcess(WMCTRL, {"-i", "-c", std::to_string(windows[0].id)});
+        const quarnel::test::ProcessResult closed =
+            runProcess("/usr/bin/env", {"wmctrl", "-i", "-c", std::to_string(windows[0].id)});
         EXPECT_EQ(closed.status, 0) << describe(closed);
     }
     const bool exited = WaitFor([&] { return ended; });
@@ -335,8 +356,9 @@ TEST(ScreenReaderListening, ClosingTheProgramIsQuiet)
     std::string stderrText;
     while (program.IsErrorAvailable())
         stderrText += static_cast<char>(program.GetErrorStream()->GetC());
-    EXPECT_EQ(stderrText.find("CRITICAL"), std::string::npos) << stderrText;
-    EXPECT_EQ(stderrText.find("WARNING"), std::string::npos) << stderrText;
+    // GLib's form of a complaint: "(quarnel:PID): Gtk-CRITICAL **: ...".
+    EXPECT_EQ(stderrText.find("CRITICAL **"), std::string::npos) << stderrText;
+    EXPECT_EQ(stderrText.find("WARNING **"), std::string::npos) << stderrText;
 }
 
 } // namespace
