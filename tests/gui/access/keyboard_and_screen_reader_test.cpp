@@ -181,7 +181,7 @@ std::string ImageFile(const ScratchFolder& scratch, const char* name)
 }
 
 // After an operation's boxes are answered, the button that started it has the keyboard again:
-// Space starts it once more.
+// Space started it, and Enter then starts it once more.
 TEST_F(KeyboardTest, FocusComesBackToTheButtonAfterTheBoxes)
 {
     const std::string image = ImageFile(m_scratch, "image.exe");
@@ -207,15 +207,13 @@ TEST_F(KeyboardTest, FocusComesBackToTheButtonAfterTheBoxes)
         SCOPED_TRACE(button->GetLabel().utf8_string());
         page.TakeFileName(wxString::FromUTF8(c.file));
         Focus(button);
-        std::vector<std::string> expected;
-        for (int run = 1; run <= 2; ++run) {
-            SCOPED_TRACE("run " + std::to_string(run));
-            expected.insert(expected.end(), c.boxes.begin(), c.boxes.end());
+        for (const char* key : {"space", "Return"}) {
+            SCOPED_TRACE(key);
             boxes.titles.clear();
             boxes.closed = 0;
-            Xdotool({"key", "space"});
+            Xdotool({"key", key});
             EXPECT_TRUE(WaitFor([&] { return boxes.closed == static_cast<int>(c.boxes.size()); }))
-                << "Space on the button started no run";
+                << "the key on the button started no run";
             EXPECT_EQ(boxes.titles, c.boxes);
             guitest::PumpEvents(100);
             EXPECT_EQ(wxWindow::FindFocus(), button) << "the focus did not come back to the button";
