@@ -72,6 +72,55 @@ private:
     wxWeakRef<wxWindow> m_control;
 };
 
+constexpr int kNotAnArrow = -2;
+constexpr int kNoItem = -1;
+
+// The item of a radio box next to the chosen one in the direction of an arrow key, as GTK's radio
+// groups move: to the neighbour on the box's grid, and not past its edge (kNoItem there);
+// kNotAnArrow for other keys. The box fills its rows first when it is given its columns, and its
+// columns first when it is given its rows.
+int ItemTowards(const wxRadioBox& box, int keyCode)
+{
+    int across = 0, down = 0;
+    switch (keyCode) {
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+        across = -1;
+        break;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+        across = 1;
+        break;
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        down = -1;
+        break;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        down = 1;
+        break;
+    default:
+        return kNotAnArrow;
+    }
+    const int item = box.GetSelection();
+    const int count = static_cast<int>(box.GetCount());
+    // Only the dimension the box was given is to be trusted: GTK's box counts the other before
+    // it has its items.
+    const bool byColumns = box.HasFlag(wxRA_SPECIFY_ROWS);
+    const int given = static_cast<int>(byColumns ? box.GetRowCount() : box.GetColumnCount());
+    if (item < 0 || given < 1)
+        return kNoItem;
+    const int other = (count + given - 1) / given;
+    const int columns = byColumns ? other : given;
+    const int rows = byColumns ? given : other;
+    const int column = (byColumns ? item / rows : item % columns) + across;
+    const int row = (byColumns ? item % rows : item / columns) + down;
+    if (column < 0 || column >= columns || row < 0 || row >= rows)
+        return kNoItem;
+    const int next = byColumns ? column * rows + row : row * columns + column;
+    return next < count ? next : kNoItem;
+}
+
 } // namespace
 
 // What tells the three operations apart in the log and the message boxes.
@@ -143,33 +192,15 @@ void ComDecom::OnMethodSelected(wxCommandEvent&)
 void ComDecom::OnMethodArrowKey(wxKeyEvent& event)
 {
     // GTK's radio box moves only the focus with the arrow keys and leaves the chosen method where
-    // it was, so the method a keyboard user sees focused is not the one that runs. As in any radio
-    // group, an arrow key chooses the method it moves to.
-    int direction = 0;
-    switch (event.GetKeyCode()) {
-    case WXK_LEFT:
-    case WXK_NUMPAD_LEFT:
-        direction = wxLEFT;
-        break;
-    case WXK_RIGHT:
-    case WXK_NUMPAD_RIGHT:
-        direction = wxRIGHT;
-        break;
-    case WXK_UP:
-    case WXK_NUMPAD_UP:
-        direction = wxUP;
-        break;
-    case WXK_DOWN:
-    case WXK_NUMPAD_DOWN:
-        direction = wxDOWN;
-        break;
-    }
-    if (direction == 0 || event.HasAnyModifiers()) {
+    // it was, so the method a keyboard user sees focused is not the one that runs. As in GTK's own
+    // radio groups, an arrow key chooses the method it moves to.
+    const int next = event.HasAnyModifiers() ? kNoItem : ItemTowards(*m_methodBox, event.GetKeyCode());
+    if (next == kNotAnArrow) {
         event.Skip();
         return;
     }
-    const int next = m_methodBox->GetNextItem(m_methodBox->GetSelection(), static_cast<wxDirection>(direction),
-                                              m_methodBox->GetWindowStyle());
+    if (next == kNoItem)
+        return; // the edge of the box: the focus stays, as in GTK's groups
     m_methodBox->SetSelection(next);
     m_methodBox->SetFocus(); // onto the chosen button
     m_methodSelection = next;

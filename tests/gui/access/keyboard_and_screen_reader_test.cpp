@@ -221,8 +221,10 @@ TEST_F(KeyboardTest, FocusComesBackToTheButtonAfterTheBoxes)
     }
 }
 
-// The arrow keys in the method box choose the method they move to, as in GTK's own radio groups,
-// and a screen reader finds the focused method checked.
+// The arrow keys in the method box choose the method they move to, and a screen reader finds the
+// focused method checked. The moves are those of GTK's own radio groups, measured with two radio
+// buttons side by side: Left and Right move between them, Up and Down do nothing, and neither
+// end wraps round to the other.
 TEST_F(KeyboardTest, ArrowKeysChooseTheMethodTheyMoveTo)
 {
     NeedScreenReaderView();
@@ -233,7 +235,7 @@ TEST_F(KeyboardTest, ArrowKeysChooseTheMethodTheyMoveTo)
     const struct {
         const char* key;
         int chosen; // 0 deflate, 1 bytepair
-    } presses[] = {{"Right", 1}, {"Left", 0}, {"Down", 1}, {"Up", 0}, {"Left", 1}};
+    } presses[] = {{"Right", 1}, {"Right", 1}, {"Left", 0}, {"Left", 0}, {"Down", 0}, {"Up", 0}, {"Right", 1}};
     for (const auto& press : presses) {
         SCOPED_TRACE(press.key);
         Xdotool({"key", press.key});
