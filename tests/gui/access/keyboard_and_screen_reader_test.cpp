@@ -52,7 +52,7 @@ constexpr int kNoScreenReaderView = 77;
 
 wxString ProbeCommand(const wxString& arguments)
 {
-    return wxString::Format("%s %s", ATSPI_PROBE, arguments);
+    return wxString::Format("\"%s\" %s", ATSPI_PROBE, arguments); // quoted: wxExecute splits at blanks
 }
 
 // One object of the accessibility tree as a screen reader gets it.
