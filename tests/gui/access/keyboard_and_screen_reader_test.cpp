@@ -55,6 +55,15 @@ wxString ProbeCommand(const wxString& arguments)
     return wxString::Format("\"%s\" %s", ATSPI_PROBE, arguments); // quoted: wxExecute splits at blanks
 }
 
+// Why no screen reader's view can be had on this system, or "" when it can.
+std::string NoScreenReaderView()
+{
+    wxArrayString output, errors;
+    if (wxExecute(ProbeCommand("check"), output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE) == kNoScreenReaderView)
+        return wxJoin(errors, '\n').utf8_string();
+    return "";
+}
+
 // One object of the accessibility tree as a screen reader gets it.
 struct Accessible {
     std::string role, name, states;
@@ -161,14 +170,6 @@ protected:
         ASSERT_EQ(wxWindow::FindFocus(), control);
     }
 
-    // Skips the case when no screen reader's view can be had.
-    void NeedScreenReaderView()
-    {
-        wxArrayString output, errors;
-        if (wxExecute(ProbeCommand("check"), output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE) == kNoScreenReaderView)
-            GTEST_SKIP() << wxJoin(errors, '\n').utf8_string();
-    }
-
     Okno* m_frame = nullptr;
 };
 
@@ -227,7 +228,8 @@ TEST_F(KeyboardTest, FocusComesBackToTheButtonAfterTheBoxes)
 // end wraps round to the other.
 TEST_F(KeyboardTest, ArrowKeysChooseTheMethodTheyMoveTo)
 {
-    NeedScreenReaderView();
+    if (const std::string why = NoScreenReaderView(); !why.empty())
+        GTEST_SKIP() << why;
     auto* methods = Find<wxRadioBox>(ComDecom::ID_METHOD);
     ASSERT_NE(methods, nullptr);
     ASSERT_EQ(methods->GetSelection(), 0);
@@ -276,7 +278,8 @@ TEST_F(KeyboardTest, EnterAndSpaceFollowTheLink)
 // name, the boxes as an alert and a dialog (so that they are read out when they show).
 TEST_F(KeyboardTest, ScreenReaderFindsNamesAndRoles)
 {
-    NeedScreenReaderView();
+    if (const std::string why = NoScreenReaderView(); !why.empty())
+        GTEST_SKIP() << why;
     const std::vector<Accessible> tree = AccessibilityTree();
     ASSERT_FALSE(tree.empty());
     EXPECT_TRUE(Has(tree, "link", QUARNEL_GUIDE_LABEL)) << Listing(tree);
@@ -306,9 +309,8 @@ TEST(ScreenReaderListening, ClosingTheProgramIsQuiet)
     if (!screen::WindowManagerRunning())
         FAIL() << "no window manager on the display (run under with-window-manager.sh)";
     ScratchFolder scratch;
-    wxArrayString output, errors;
-    if (wxExecute(ProbeCommand("check"), output, errors, wxEXEC_SYNC) == kNoScreenReaderView)
-        GTEST_SKIP() << wxJoin(errors, '\n').utf8_string();
+    if (const std::string why = NoScreenReaderView(); !why.empty())
+        GTEST_SKIP() << why;
 
     wxProcess listener;
     listener.Redirect();
@@ -338,6 +340,7 @@ TEST(ScreenReaderListening, ClosingTheProgramIsQuiet)
     std::vector<screen::ShownWindow> windows;
     EXPECT_TRUE(WaitFor([&] { return !(windows = screen::WindowsOf(static_cast<pid_t>(pid), "Quarnelv3 by Tovendi")).empty(); }));
     // Once the program is on the accessibility bus, it knows of the listener.
+    wxArrayString output, errors;
     EXPECT_EQ(wxExecute(ProbeCommand(wxString::Format("tree %ld", pid)), output, errors, wxEXEC_SYNC), 0)
         << wxJoin(errors, '\n').utf8_string();
 
