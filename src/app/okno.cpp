@@ -2,6 +2,7 @@
 
 #include "app/close_requests.h"
 #include "pages/about.h"
+#include "pages/accessibility.h"
 #include "pages/com_decom.h"
 #include "pages/message_box.h"
 #include "pages/translator_run.h"
@@ -21,6 +22,7 @@ wxBEGIN_EVENT_TABLE(Okno, wxFrame) EVT_CLOSE(Okno::OnClose) wxEND_EVENT_TABLE()
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(true); });
     ExtractTranslator("petran");
     m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "notebook");
+    QuietenPageRemoval(m_notebook);
     m_comDecom = new ComDecom(m_notebook);
     m_about = new About(m_notebook);
     m_notebook->AddPage(m_comDecom, "Main window", false, -1);

@@ -1,5 +1,7 @@
 #include "pages/about.h"
 
+#include "pages/accessibility.h"
+
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/font.h>
@@ -100,6 +102,18 @@ About::About(wxWindow* parent)
                          wxDefaultSize, wxHL_DEFAULT_STYLE, "hyperlink");
     // Replaces the underlined font the control gives itself.
     link->SetFont(BoldSwissFont(10));
+    // The drawn link answers only Space and tells a screen reader nothing of itself; a link is
+    // followed with Enter, and is read out as a link with its label.
+    link->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_RETURN && event.GetKeyCode() != WXK_NUMPAD_ENTER) {
+            event.Skip();
+            return;
+        }
+        link->SetVisited();
+        link->SendEvent();
+    });
+    SetAccessibleRole(link, AccessibleRole::Link);
+    SetAccessibleName(link, link->GetLabel());
     sizer->Add(5, 5, 0, 0, 0);
     sizer->Add(link, 0, wxALIGN_CENTER, 0);
 

@@ -1,5 +1,6 @@
 #include "pages/com_decom.h"
 
+#include "pages/accessibility.h"
 #include "pages/file_times.h"
 #include "pages/join_strings.h"
 #include "pages/message_box.h"
@@ -19,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
+#include <wx/weakref.h>
 
 namespace {
 
@@ -45,6 +47,78 @@ wxString DialogWildcard()
 wxString RunTimestamp()
 {
     return wxDateTime::Now().Format("%H:%M:%S");
+}
+
+// Gives the keyboard focus back when an operation is over. While the translator runs the windows
+// are disabled, and GTK then leaves the window without a focused control: the keyboard user would
+// find Space dead and Tab starting again at the tab strip. The control that had the focus gets it
+// back, or else the one that started the operation.
+class FocusReturn {
+public:
+    explicit FocusReturn(const wxCommandEvent& event) : m_control(wxWindow::FindFocus())
+    {
+        if (!m_control)
+            m_control = dynamic_cast<wxWindow*>(event.GetEventObject());
+    }
+    ~FocusReturn()
+    {
+        if (m_control)
+            m_control->SetFocus();
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    wxWeakRef<wxWindow> m_control;
+};
+
+constexpr int kNotAnArrow = -2;
+constexpr int kNoItem = -1;
+
+// The item of a radio box next to the chosen one in the direction of an arrow key, as GTK's radio
+// groups move: to the neighbour on the box's grid, and not past its edge (kNoItem there);
+// kNotAnArrow for other keys. The box fills its rows first when it is given its columns, and its
+// columns first when it is given its rows.
+int ItemTowards(const wxRadioBox& box, int keyCode)
+{
+    int across = 0, down = 0;
+    switch (keyCode) {
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+        across = -1;
+        break;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+        across = 1;
+        break;
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        down = -1;
+        break;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        down = 1;
+        break;
+    default:
+        return kNotAnArrow;
+    }
+    const int item = box.GetSelection();
+    const int count = static_cast<int>(box.GetCount());
+    // Only the dimension the box was given is to be trusted: GTK's box counts the other before
+    // it has its items.
+    const bool byColumns = box.HasFlag(wxRA_SPECIFY_ROWS);
+    const int given = static_cast<int>(byColumns ? box.GetRowCount() : box.GetColumnCount());
+    if (item < 0 || given < 1)
+        return kNoItem;
+    const int other = (count + given - 1) / given;
+    const int columns = byColumns ? other : given;
+    const int rows = byColumns ? given : other;
+    const int column = (byColumns ? item / rows : item % columns) + across;
+    const int row = (byColumns ? item % rows : item / columns) + down;
+    if (column < 0 || column >= columns || row < 0 || row >= rows)
+        return kNoItem;
+    const int next = byColumns ? column * rows + row : row * columns + column;
+    return next < count ? next : kNoItem;
 }
 
 } // namespace
@@ -92,6 +166,9 @@ ComDecom::ComDecom(wxWindow* parent)
     // From the toolkit's colour database: on GTK, wxColour("WHEAT") would parse the CSS colour.
     m_log->SetBackgroundColour(wxTheColourDatabase->Find("WHEAT"));
     m_mainSizer->Add(m_log, 1, wxEXPAND | wxALL, kBorder);
+    // The caption names the path field only to the eye; the log has no caption at all.
+    SetAccessibleName(m_pathField, "File for processing");
+    SetAccessibleName(m_log, "Operation log");
 
     SetSizer(m_mainSizer, true);
 
@@ -101,6 +178,8 @@ ComDecom::ComDecom(wxWindow* parent)
     Connect(ID_CHANGE_HEAP_SIZE, -1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(ComDecom::OnChangeHeapSize));
     Connect(ID_METHOD, -1, wxEVT_COMMAND_RADIOBOX_SELECTED, wxCommandEventHandler(ComDecom::OnMethodSelected));
     m_pathField->Connect(wxID_ANY, -1, wxEVT_DROP_FILES, wxDropFilesEventHandler(ComDecom::OnDropFiles), nullptr, this);
+    m_methodBox->Bind(wxEVT_KEY_DOWN, &ComDecom::OnMethodArrowKey, this);
+    OfferArrowKeys(m_methodBox);
 }
 
 ComDecom::~ComDecom() = default;
@@ -110,8 +189,26 @@ void ComDecom::OnMethodSelected(wxCommandEvent&)
     m_methodSelection = m_methodBox->GetSelection();
 }
 
-void ComDecom::OnOpenFile(wxCommandEvent&)
+void ComDecom::OnMethodArrowKey(wxKeyEvent& event)
 {
+    // GTK's radio box moves only the focus with the arrow keys and leaves the chosen method where
+    // it was, so the method a keyboard user sees focused is not the one that runs. As in GTK's own
+    // radio groups, an arrow key chooses the method it moves to.
+    const int next = event.HasAnyModifiers() ? kNoItem : ItemTowards(*m_methodBox, event.GetKeyCode());
+    if (next == kNotAnArrow) {
+        event.Skip();
+        return;
+    }
+    if (next == kNoItem)
+        return; // the edge of the box: the focus stays, as in GTK's groups
+    m_methodBox->SetSelection(next);
+    m_methodBox->SetFocus(); // onto the chosen button
+    m_methodSelection = next;
+}
+
+void ComDecom::OnOpenFile(wxCommandEvent& event)
+{
+    const FocusReturn focus(event);
     wxFileDialog dialog(this, "Select file...", ProgramFolder().GetFullPath(), "", DialogWildcard(),
                         wxFD_OPEN | wxFD_CHANGE_DIR, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() == wxID_OK) {
@@ -147,8 +244,9 @@ void ComDecom::TakeFileName(const wxString& name)
     m_pathField->GetEventHandler()->ProcessEvent(drop);
 }
 
-void ComDecom::OnCompress(wxCommandEvent&)
+void ComDecom::OnCompress(wxCommandEvent& event)
 {
+    const FocusReturn focus(event);
     static const OperationTexts texts{"[%s] - Start compress",
                                       "\n[%s] - File for compress\n%s",
                                       "[%s] - Result: Unable to compress file",
@@ -164,8 +262,9 @@ void ComDecom::OnCompress(wxCommandEvent&)
         CompressCommand(CompressionMethodFromSelection(m_methodSelection), TranslatorPath().GetFullPath(), target));
 }
 
-void ComDecom::OnDecompress(wxCommandEvent&)
+void ComDecom::OnDecompress(wxCommandEvent& event)
 {
+    const FocusReturn focus(event);
     static const OperationTexts texts{"[%s] - Start decompress",
                                       "\n[%s] - File for decompress\n%s",
                                       "[%s] - Result: Unable to decompress file",
@@ -179,8 +278,9 @@ void ComDecom::OnDecompress(wxCommandEvent&)
     RunOperation(texts, target, DecompressCommand(TranslatorPath().GetFullPath(), target));
 }
 
-void ComDecom::OnChangeHeapSize(wxCommandEvent&)
+void ComDecom::OnChangeHeapSize(wxCommandEvent& event)
 {
+    const FocusReturn focus(event);
     static const OperationTexts texts{
         "[%s] - Change HEAP size",    "\n[%s] - File\n%s", "[%s] - Result: Unable to change HEAP size",
         "Unable to change HEAP size", "HEAP size changed", "HEAP size successfully changed"};
@@ -189,8 +289,10 @@ void ComDecom::OnChangeHeapSize(wxCommandEvent&)
         return;
     // Blanks around the value are a typing slip; anything else is passed on as one argument, and
     // the translator judges the number and says what is wrong with it.
-    wxString heapMax = wxGetTextFromUser("Enter the maximum value in bytes\nExample: 4MB = 4000000 bytes",
-                                         "Maximum HEAP size", "", nullptr, -1, -1, true);
+    wxTextEntryDialog prompt(nullptr, "Enter the maximum value in bytes\nExample: 4MB = 4000000 bytes",
+                             "Maximum HEAP size", "", wxTextEntryDialogStyle | wxCENTRE);
+    SetAccessibleRole(&prompt, AccessibleRole::Dialog); // a plain window to a screen reader otherwise
+    wxString heapMax = prompt.ShowModal() == wxID_OK ? prompt.GetValue() : wxString();
     heapMax.Trim(true).Trim(false);
     if (heapMax.empty())
         return;

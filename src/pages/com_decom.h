@@ -4,6 +4,7 @@
 class wxBoxSizer;
 class wxButton;
 class wxDropFilesEvent;
+class wxKeyEvent;
 class wxRadioBox;
 class wxStaticText;
 class wxTextCtrl;
@@ -31,6 +32,7 @@ public:
     const wxString& CommandLine() const { return m_commandLine; }
 
     void OnMethodSelected(wxCommandEvent& event);
+    void OnMethodArrowKey(wxKeyEvent& event);
     void OnOpenFile(wxCommandEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
     // Puts a file named outside the window (on the program's command line) into the path field
