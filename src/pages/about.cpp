@@ -1,5 +1,7 @@
 #include "pages/about.h"
 
+#include "pages/appearance.h"
+
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/font.h>
@@ -100,6 +102,7 @@ About::About(wxWindow* parent)
                          wxDefaultSize, wxHL_DEFAULT_STYLE, "hyperlink");
     // Replaces the underlined font the control gives itself.
     link->SetFont(BoldSwissFont(10));
+    appearance::KeepLinkReadable(*link);
     sizer->Add(5, 5, 0, 0, 0);
     sizer->Add(link, 0, wxALIGN_CENTER, 0);
 
