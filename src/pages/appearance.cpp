@@ -137,6 +137,14 @@ public:
         : m_window(&window), m_relayout(std::move(relayout))
     {}
 
+    // The first layout keeps the sizes the controls measured when they were made; a change
+    // makes them measure again.
+    void First()
+    {
+        FitFieldsIn(*m_window);
+        m_relayout();
+    }
+
     void Now()
     {
         if (!m_window)
@@ -275,7 +283,7 @@ void FollowDesktop(wxTopLevelWindow& window, std::function<void()> relayout)
     (void)registered;
 
     const auto refitter = std::make_shared<Refitter>(window, std::move(relayout));
-    refitter->Now();
+    refitter->First();
     // Windows and GTK's integer scale (GDK_SCALE) announce a new DPI themselves.
     window.Bind(wxEVT_DPI_CHANGED, [refitter](wxDPIChangedEvent& event) {
         event.Skip();

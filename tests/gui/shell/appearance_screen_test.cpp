@@ -4,7 +4,9 @@
 //  - DesktopLook: the log's text and the About link readable (WCAG 2 contrast of the pixels), texts
 //    whole in the text fields and labels, the window whole and centred;
 //  - DesktopChange: the DPI and the font changed while the window is open, as a settings manager
-//    does when the user changes them, and the window laid out again for them.
+//    does when the user changes them, and the window laid out again for them;
+//  - SharpLogo: on a screen scaled by 2, the logo drawn from its picture at twice the size, not
+//    blown up from the small one.
 #include "main_window_fixture.h"
 #include "screen.h"
 
@@ -420,6 +422,51 @@ TEST_F(DesktopChange, WindowIsLaidOutAgainForANewDpiOrFont)
     const wxSize needed = Notebook()->GetBestSize();
     EXPECT_EQ(shown.client.width, std::max(480 - decorations.x, needed.x)) << "back to the first settings";
     EXPECT_EQ(shown.client.height, std::max(310 - decorations.y, needed.y)) << "back to the first settings";
+}
+
+using SharpLogo = DesktopTest;
+
+TEST_F(SharpLogo, LogoIsDrawnFromItsPictureAtTwiceTheSize)
+{
+    Open();
+    ShowPage(1);
+    wxWindow* logo = wxWindow::FindWindowByName("staticBitmap", m_window);
+    ASSERT_NE(logo, nullptr);
+    ASSERT_EQ(logo->GetContentScaleFactor(), 2.0) << "run with GDK_SCALE=2";
+    // The toolkit's coordinates count logical pixels; the screen has two for each. A few pixels
+    // more around it, since the picture may sit off the control's middle by a pixel or two.
+    const wxRect area = logo->GetScreenRect();
+    constexpr int margin = 4;
+    const wxImage shown = screen::Capture(
+        wxRect(area.x * 2 - margin, area.y * 2 - margin, area.width * 2 + 2 * margin, area.height * 2 + 2 * margin));
+    wxImage picture;
+    ASSERT_TRUE(picture.LoadFile(QUARNEL_LOGO_2X_FILE, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(shown.IsOk());
+
+    // The picture laid over the page as the screen should show it, against what it shows, where
+    // it fits best.
+    const wxColour page = Background(shown);
+    const auto differenceAt = [&](int left, int top) {
+        double difference = 0;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x) {
+                const double alpha = picture.HasAlpha() ? picture.GetAlpha(x, y) / 255.0 : 1.0;
+                const wxColour seen = Pixel(shown, left + x, top + y);
+                const auto expected = [alpha](unsigned char ink, unsigned char under) {
+                    return alpha * ink + (1 - alpha) * under;
+                };
+                difference += std::abs(seen.Red() - expected(picture.GetRed(x, y), page.Red())) +
+                              std::abs(seen.Green() - expected(picture.GetGreen(x, y), page.Green())) +
+                              std::abs(seen.Blue() - expected(picture.GetBlue(x, y), page.Blue()));
+            }
+        return difference / (3.0 * picture.GetWidth() * picture.GetHeight());
+    };
+    double mean = 255;
+    for (int top = 0; top + picture.GetHeight() <= shown.GetHeight(); ++top)
+        for (int left = 0; left + picture.GetWidth() <= shown.GetWidth(); ++left)
+            mean = std::min(mean, differenceAt(left, top));
+    RecordProperty("logo_difference", wxString::Format("%.2f", mean).utf8_string());
+    EXPECT_LT(mean, 1.0) << "the logo differs from its picture at twice the size by " << mean << " a channel";
 }
 
 } // namespace

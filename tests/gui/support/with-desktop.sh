@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on the current X display with the look a user's desktop gives it: a GTK theme,
 # named the GNOME way (GTK_THEME) or the XFCE and MATE way (the XSETTINGS manager's
-# Net/ThemeName), a font scale (GDK_DPI_SCALE) and the Xft DPI that the settings manager
+# Net/ThemeName), a font scale (GDK_DPI_SCALE), or with a SCALE like 2x the whole window scaled
+# (GDK_SCALE, as GNOME does on HiDPI screens), and the Xft DPI that the settings manager
 # announces (96 is the X default, 192 the usual HiDPI setting under X11).
 #   with-desktop.sh THEME gtk|xsettings SCALE DPI COMMAND [ARGS...]
 # THEME is a theme's folder name: Adwaita, Adwaita-dark, HighContrast, HighContrastInverse.
@@ -28,7 +29,10 @@ case $how in
     exit 2
     ;;
 esac
-export GDK_DPI_SCALE=$scale
+case $scale in
+  *x) export GDK_SCALE=${scale%x} ;;
+  *) export GDK_DPI_SCALE=$scale ;;
+esac
 
 xsettingsd -c "$settings/xsettingsd.conf" >"$settings/log" 2>&1 &
 manager=$!
