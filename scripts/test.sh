@@ -99,7 +99,7 @@ package_status=0
 # many cases: its cases are counted one by one from GoogleTest's own report instead (a skipped
 # case as skipped, a failed one as failed), and a program that failed beyond its cases (a crash
 # at exit, a leak) counts one failure more.
-read -r passed failed skipped < <(python3 - "$logs" <<'EOF'
+counts=$(python3 - "$logs" <<'EOF'
 import os
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -139,7 +139,8 @@ for report in sorted(os.listdir(logs)):
             failed += 1
 print(passed, failed, skipped)
 EOF
-)
+) || counts="0 1 0" # reports that can't be read count as a failure
+read -r passed failed skipped <<<"$counts"
 ((windows_status == 0)) || echo "test: the Windows build or its tests failed (status $windows_status)"
 ((fuzz_status == 0)) || echo "test: the fuzzers failed (status $fuzz_status)"
 ((package_status == 0)) || echo "test: the Debian package step failed (status $package_status)"

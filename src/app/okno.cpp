@@ -52,9 +52,11 @@ void Okno::FitPages()
     SetClientSize(client);
     const wxSize size = GetSize();
     SetSizeHints(size, size);
+    if (!IsShown())
+        return; // the first size event lays the pages out
     for (size_t page = 0; page < m_notebook->GetPageCount(); ++page)
         m_notebook->GetPage(page)->Layout();
-    if (IsShown() && size != before.GetSize())
+    if (size != before.GetSize())
         Move(before.GetPosition() + (before.GetSize() - size) / 2);
 }
 
