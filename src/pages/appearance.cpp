@@ -38,7 +38,8 @@ unsigned char Mix(unsigned char from, unsigned char to, int step, int steps)
     return static_cast<unsigned char>(from + (to - from) * step / steps);
 }
 
-// The background a colour is read against, and the colour itself, again after a theme change.
+// Applies a colour now, and again after every theme change, which brings other backgrounds and
+// other theme colours to choose from.
 template <typename Window, typename Apply>
 void ApplyNowAndOnThemeChange(Window& window, Apply apply)
 {
