@@ -50,6 +50,10 @@ failures=0
 # for the whole run.
 run_ctest() { # build-dir log-name
   local status=0
+  # The GUI programs' own reports of their cases (see tests/gui/support/CMakeLists.txt), fresh
+  # for this run.
+  rm -rf "$1/gtest-reports"
+  echo "$root/$1" >"$logs/$2.build"
   xvfb-run -a -s "-screen 0 1024x768x24" tests/gui/support/with-window-manager.sh \
     ctest --test-dir "$1" --output-on-failure -j "$jobs" --output-junit "$logs/$2.xml" || status=$?
   if ((status != 0)); then
@@ -91,17 +95,52 @@ package_status=0
 
 # Counted from CTest's JUnit reports, not its summary (which counts skips as passed and a missing
 # program as skipped): status="run" passed; a GoogleTest skip is "notrun" with the skip marker;
-# every other test failed, whatever kept it from passing.
-passed=0 failed=0 skipped=0
-for report in "$logs"/*.xml; do
-  [[ -e $report ]] || continue
-  cases=$(grep -c '<testcase ' "$report" || true)
-  ok=$(grep -c 'status="run"' "$report" || true)
-  skip=$(grep -Ec '<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"|status="disabled"' "$report" || true)
-  passed=$((passed + ok))
-  skipped=$((skipped + skip))
-  failed=$((failed + cases - ok - skip))
-done
+# every other test failed, whatever kept it from passing. A GUI program is one CTest test for
+# many cases: its cases are counted one by one from GoogleTest's own report instead (a skipped
+# case as skipped, a failed one as failed), and a program that failed beyond its cases (a crash
+# at exit, a leak) counts one failure more.
+counts=$(python3 - "$logs" <<'EOF'
+import os
+import sys
+import xml.etree.ElementTree as ElementTree
+
+logs = sys.argv[1]
+passed = failed = skipped = 0
+for report in sorted(os.listdir(logs)):
+    if not report.endswith(".xml"):
+        continue
+    build = os.path.join(logs, report[:-4] + ".build")
+    reports = None
+    if os.path.exists(build):
+        with open(build) as f:
+            reports = os.path.join(f.read().strip(), "gtest-reports")
+    for case in ElementTree.parse(os.path.join(logs, report)).getroot().iter("testcase"):
+        ran = case.get("status") == "run"
+        skip = case.get("status") == "disabled" or any(
+            s.get("message") == "SKIP_REGULAR_EXPRESSION_MATCHED" for s in case.iter("skipped"))
+        own = os.path.join(reports, case.get("name", "") + ".xml") if reports else ""
+        if own and os.path.exists(own):
+            cases_failed = 0
+            for inner in ElementTree.parse(own).getroot().iter("testcase"):
+                if inner.find("failure") is not None:
+                    cases_failed += 1
+                elif inner.get("result") == "skipped" or inner.get("status") == "notrun":
+                    skipped += 1
+                else:
+                    passed += 1
+            failed += cases_failed
+            if not ran and not skip and cases_failed == 0:
+                failed += 1
+        elif ran:
+            passed += 1
+        elif skip:
+            skipped += 1
+        else:
+            failed += 1
+print(passed, failed, skipped)
+EOF
+) || counts="0 1 0" # reports that can't be read count as a failure
+read -r passed failed skipped <<<"$counts"
 ((windows_status == 0)) || echo "test: the Windows build or its tests failed (status $windows_status)"
 ((fuzz_status == 0)) || echo "test: the fuzzers failed (status $fuzz_status)"
 ((package_status == 0)) || echo "test: the Debian package step failed (status $package_status)"

@@ -1,22 +1,24 @@
 #!/usr/bin/env python3
-"""Draws the program icon "ikona" at 16, 24, 32, 48 and 256 pixels.
+"""Draws the program icon "ikona" at 16, 24, 32, 48, 64, 128 and 256 pixels, and as SVG.
 
 The picture: a rounded amber tile holding a stack of three pale bars (a binary image) that two
 dark arrows squeeze from above and below (compression). It is drawn from shapes in a unit square,
 sampled 8 x 8 times per pixel, so every size comes from the same drawing.
 
-Writes ikona-<size>.png for the desktop's icon theme and ikona.ico (the four small sizes, 32-bit
-bitmaps with alpha) that the program carries inside itself, and ikona-windows.ico for the Windows
-executable's icon group: the same four bitmaps and the 256 pixel picture, stored as PNG as Windows
-expects at that size. Only the standard library is used. Run it from anywhere; the files land
-beside this script.
+Writes ikona-<size>.png for the desktop's icon theme (launchers and app grids take 64 to 256
+pixels, and twice that on HiDPI screens) and ikona.svg, the same shapes as a scalable picture;
+ikona.ico (the four small sizes, 32-bit bitmaps with alpha) that the program carries inside
+itself, and ikona-windows.ico for the Windows executable's icon group: the same four bitmaps and
+the 256 pixel picture, stored as PNG as Windows expects at that size. Only the standard library
+is used. Run it from anywhere; the files land beside this script.
 """
 import os
 import struct
 import zlib
 
-SIZES = (16, 24, 32, 48)
-LARGE_SIZE = 256  # Windows only: Explorer's large views and high-DPI task bars
+SIZES = (16, 24, 32, 48)  # in the icon files
+DESKTOP_SIZES = SIZES + (64, 128, 256)  # for the icon theme
+LARGE_SIZE = 256  # in the Windows icon file too: Explorer's large views and high-DPI task bars
 SAMPLES = 8
 
 TILE_TOP = (0xF6, 0xB1, 0x3C)
@@ -67,6 +69,43 @@ def colour_at(x, y):
             return BAR + (255,)
     t = (y - 0.085) / 0.83
     return tuple(round(a + (b - a) * t) for a, b in zip(TILE_TOP, TILE_BOTTOM)) + (255,)
+
+
+def hex_colour(rgb):
+    return "#%02x%02x%02x" % rgb
+
+
+def svg_text():
+    """The drawing of colour_at as SVG, in a 256 unit square."""
+    def u(v):
+        return round(v * 256, 2)
+
+    def rounded(left, top, right, bottom, radius, fill):
+        return (f'<rect x="{u(left)}" y="{u(top)}" width="{u(right - left)}" height="{u(bottom - top)}" '
+                f'rx="{u(radius)}" fill="{fill}"/>')
+
+    def arrow_shapes(tip_y, base_y):
+        head = 0.10
+        direction = 1 if tip_y > base_y else -1
+        neck_y = tip_y - direction * head
+        low, high = sorted((base_y, neck_y))
+        colour = hex_colour(ARROW)
+        return [f'<rect x="{u(0.5 - 0.045)}" y="{u(low)}" width="{u(0.09)}" height="{u(high - low)}" fill="{colour}"/>',
+                f'<polygon points="{u(0.5 - 0.13)},{u(neck_y)} {u(0.5 + 0.13)},{u(neck_y)} {u(0.5)},{u(tip_y)}" '
+                f'fill="{colour}"/>']
+
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">',
+             '<defs><linearGradient id="tile" gradientUnits="userSpaceOnUse" '
+             f'x1="0" y1="{u(0.085)}" x2="0" y2="{u(0.915)}">'
+             f'<stop offset="0" stop-color="{hex_colour(TILE_TOP)}"/>'
+             f'<stop offset="1" stop-color="{hex_colour(TILE_BOTTOM)}"/></linearGradient></defs>',
+             rounded(0.04, 0.04, 0.96, 0.96, 0.18, hex_colour(TILE_EDGE)),
+             rounded(0.085, 0.085, 0.915, 0.915, 0.14, "url(#tile)")]
+    for top in (0.385, 0.47, 0.555):
+        parts.append(rounded(0.2, top, 0.8, top + 0.06, 0.025, hex_colour(BAR)))
+    parts += arrow_shapes(0.36, 0.13) + arrow_shapes(0.64, 0.87)
+    parts.append("</svg>")
+    return "\n".join(parts) + "\n"
 
 
 def render(size):
@@ -141,11 +180,14 @@ def ico_bytes(images):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     bitmaps = {}
-    for size in SIZES:
+    for size in DESKTOP_SIZES:
         rows = render(size)
         with open(os.path.join(here, f"ikona-{size}.png"), "wb") as f:
             f.write(png_bytes(rows))
-        bitmaps[size] = dib_bytes(rows)
+        if size in SIZES:
+            bitmaps[size] = dib_bytes(rows)
+    with open(os.path.join(here, "ikona.svg"), "w") as f:
+        f.write(svg_text())
     with open(os.path.join(here, "ikona.ico"), "wb") as f:
         f.write(ico_bytes(bitmaps))
     with open(os.path.join(here, "ikona-windows.ico"), "wb") as f:

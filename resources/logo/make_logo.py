@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the logo of the About page and writes it as an 88 x 88 RGBA PNG.
+"""Draws the logo of the About page and writes it as an 88 x 88 RGBA PNG, and at twice that size for
+screens that scale by 2 (logo@2x.png, 176 x 176), from the same drawing.
 
 The picture: a round badge in a teal-to-indigo gradient with a light rim, and on it a white "Q"
 whose tail is a short run of data bits (squares that shrink as they go, for compression). The
@@ -8,7 +9,7 @@ badge has a fine grain so it does not look flat.
 Only the Python standard library is used, and the output is the same on every run, so the
 committed logo.png can always be remade:
 
-    python3 resources/logo/make_logo.py [OUTPUT]        (default: logo.png beside this script)
+    python3 resources/logo/make_logo.py [FOLDER]        (default: the folder of this script)
 """
 import math
 import os
@@ -93,18 +94,18 @@ def sample(x, y):
     return (0.0, 0.0, 0.0), 0.0
 
 
-def render():
-    """Returns SIZE rows of SIZE (r, g, b, a) byte tuples."""
+def render(scale=1):
+    """Returns SIZE * scale rows of SIZE * scale (r, g, b, a) byte tuples."""
     rows = []
     step = 1.0 / SUPERSAMPLE
-    for py in range(SIZE):
+    for py in range(SIZE * scale):
         row = []
-        for px in range(SIZE):
+        for px in range(SIZE * scale):
             acc = [0.0, 0.0, 0.0]
             cover = 0.0
             for sy in range(SUPERSAMPLE):
                 for sx in range(SUPERSAMPLE):
-                    colour, alpha = sample(px + (sx + 0.5) * step, py + (sy + 0.5) * step)
+                    colour, alpha = sample((px + (sx + 0.5) * step) / scale, (py + (sy + 0.5) * step) / scale)
                     cover += alpha
                     for i in range(3):
                         acc[i] += colour[i] * alpha
@@ -133,7 +134,7 @@ def filter_rows(rows):
     """PNG scanlines, each with the filter that makes it smallest by the usual sum heuristic."""
     bpp = 4
     out = bytearray()
-    previous = bytes(SIZE * bpp)
+    previous = bytes(len(rows) * bpp)
     for row in rows:
         raw = bytes(v for pixel in row for v in pixel)
         candidates = []
@@ -160,7 +161,7 @@ def chunk(kind, data):
 
 
 def png(rows):
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA, not interlaced
+    header = struct.pack(">IIBBBBB", len(rows), len(rows), 8, 6, 0, 0, 0)  # 8-bit RGBA, not interlaced
     physical = struct.pack(">IIB", 2835, 2835, 1)  # 72 dpi, in pixels per metre
     # The sRGB white point and primaries, times 100000.
     chromaticity = struct.pack(">8I", 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000)
@@ -173,11 +174,13 @@ def png(rows):
 
 
 def main():
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "logo.png")
-    data = png(render())
-    with open(output, "wb") as f:
-        f.write(data)
-    print(f"{output}: {len(data)} bytes")
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    for scale, name in ((1, "logo.png"), (2, "logo@2x.png")):
+        output = os.path.join(folder, name)
+        data = png(render(scale))
+        with open(output, "wb") as f:
+            f.write(data)
+        print(f"{output}: {len(data)} bytes")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "app/close_requests.h"
 #include "pages/about.h"
 #include "pages/accessibility.h"
+#include "pages/appearance.h"
 #include "pages/com_decom.h"
 #include "pages/message_box.h"
 #include "pages/translator_run.h"
@@ -27,7 +28,7 @@ wxBEGIN_EVENT_TABLE(Okno, wxFrame) EVT_CLOSE(Okno::OnClose) wxEND_EVENT_TABLE()
     m_about = new About(m_notebook);
     m_notebook->AddPage(m_comDecom, "Main window", false, -1);
     m_notebook->AddPage(m_about, "About", false, -1);
-    FitPages();
+    appearance::FollowDesktop(*this, [this] { FitPages(); });
     Bind(wxEVT_SHOW, &Okno::CentreWhenFramed, this);
     Bind(wxEVT_SIZE, &Okno::CentreWhenFramed, this);
 }
@@ -44,12 +45,21 @@ void Okno::CentreWhenFramed(wxEvent& event)
 void Okno::FitPages()
 {
     // 480 x 310 fits the fonts of the platform it was drawn for; with others (GTK's, or a larger
-    // font scale) the window grows to what the pages ask for, and stays fixed at that size.
-    wxSize client = GetClientSize();
+    // font scale) the window grows to what the pages ask for, and stays fixed at that size until
+    // the system's font or DPI changes. A shown window keeps its centre where it was.
+    const wxRect before = GetRect();
+    SetSizeHints(wxDefaultSize, wxDefaultSize);
+    wxSize client = WindowToClientSize(wxSize(480, 310));
     client.IncTo(m_notebook->GetBestSize());
     SetClientSize(client);
     const wxSize size = GetSize();
     SetSizeHints(size, size);
+    if (!IsShown())
+        return; // the first size event lays the pages out
+    for (size_t page = 0; page < m_notebook->GetPageCount(); ++page)
+        m_notebook->GetPage(page)->Layout();
+    if (size != before.GetSize())
+        Move(before.GetPosition() + (before.GetSize() - size) / 2);
 }
 
 void Okno::ExtractTranslator(const wxString& resourceName)

@@ -1,6 +1,8 @@
-# The About page: its logo, compiled in from the committed PNG, and the user guide link.
+# The About page: its logo, compiled in from the committed PNGs (at its size and twice that, for
+# screens that scale by 2), and the user guide link.
 target_sources(quarnel_pages PRIVATE about.cpp about.h)
 embed_file(quarnel_pages quarnel_logo_png ${PROJECT_SOURCE_DIR}/resources/logo/logo.png)
+embed_file(quarnel_pages quarnel_logo_2x_png ${PROJECT_SOURCE_DIR}/resources/logo/logo@2x.png)
 
 # Where the link leads. A packager with a web site may point it there; by default it opens the
 # user guide shipped with the program (see resources/guide), found relative to the program.

@@ -1,6 +1,7 @@
 #include "pages/about.h"
 
 #include "pages/accessibility.h"
+#include "pages/appearance.h"
 
 #include <wx/dcclient.h>
 #include <wx/filename.h>
@@ -20,9 +21,11 @@
 
 #include <cstddef>
 
-// The logo, compiled in from resources/logo/logo.png (see about.cmake).
+// The logo, compiled in from resources/logo/logo.png and logo@2x.png (see about.cmake).
 extern const unsigned char quarnel_logo_png[];
 extern const std::size_t quarnel_logo_png_size;
+extern const unsigned char quarnel_logo_2x_png[];
+extern const std::size_t quarnel_logo_2x_png_size;
 
 namespace {
 
@@ -52,11 +55,19 @@ wxFont BoldSwissFont(int points)
 
 } // namespace
 
-wxBitmap CreateLogoBitmap()
+namespace {
+wxBitmap DecodePng(const unsigned char* data, std::size_t size)
 {
-    wxMemoryInputStream stream(quarnel_logo_png, quarnel_logo_png_size);
+    wxMemoryInputStream stream(data, size);
     const wxImage image(stream, wxBITMAP_TYPE_ANY, -1);
     return wxBitmap(image, -1);
+}
+} // namespace
+
+wxBitmapBundle CreateLogoBitmap()
+{
+    return wxBitmapBundle::FromBitmaps(DecodePng(quarnel_logo_png, quarnel_logo_png_size),
+                                       DecodePng(quarnel_logo_2x_png, quarnel_logo_2x_png_size));
 }
 
 wxString UserGuideUrl()
@@ -114,6 +125,7 @@ About::About(wxWindow* parent)
     });
     SetAccessibleRole(link, AccessibleRole::Link);
     SetAccessibleName(link, link->GetLabel());
+    appearance::KeepLinkReadable(*link);
     sizer->Add(5, 5, 0, 0, 0);
     sizer->Add(link, 0, wxALIGN_CENTER, 0);
 

@@ -1,5 +1,5 @@
 #pragma once
-#include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/panel.h>
 #include <wx/string.h>
 
@@ -27,8 +27,9 @@ private:
     wxStaticText* description;
 };
 
-// The logo decoded from the PNG compiled into the program. Needs the PNG handler registered.
-wxBitmap CreateLogoBitmap();
+// The logo decoded from the PNGs compiled into the program: its picture at its own size and at
+// twice that, which the toolkit picks from by the screen's scale. Needs the PNG handler registered.
+wxBitmapBundle CreateLogoBitmap();
 
 // Where the link of the About page leads: the configured address, with a path (no scheme)
 // resolved against the folder of the running program and turned into a file:// URL.

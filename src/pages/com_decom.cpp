@@ -1,6 +1,7 @@
 #include "pages/com_decom.h"
 
 #include "pages/accessibility.h"
+#include "pages/appearance.h"
 #include "pages/file_times.h"
 #include "pages/join_strings.h"
 #include "pages/message_box.h"
@@ -165,6 +166,7 @@ ComDecom::ComDecom(wxWindow* parent)
                            wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH);
     // From the toolkit's colour database: on GTK, wxColour("WHEAT") would parse the CSS colour.
     m_log->SetBackgroundColour(wxTheColourDatabase->Find("WHEAT"));
+    appearance::KeepTextReadable(*m_log);
     m_mainSizer->Add(m_log, 1, wxEXPAND | wxALL, kBorder);
     // The caption names the path field only to the eye; the log has no caption at all.
     SetAccessibleName(m_pathField, "File for processing");
@@ -330,11 +332,14 @@ void ComDecom::RunOperation(const OperationTexts& texts, const wxString& target,
         return;
     }
     m_log->AppendText(texts.doneWords);
+    const long resultLineEnd = m_log->GetLastPosition();
     // What the translator says beside a success is a warning the user should read (a heap size
     // that has no effect, say).
     if (!run.errors.empty())
         m_log->AppendText("\n" + JoinStrings(run.errors, '\n'));
     ShowFirstLogLines();
+    // A long path wraps over several lines and can push the result below the visible lines.
+    m_log->ShowPosition(resultLineEnd);
     ShowMessageBox(texts.successMessage, "Info", kInfoBoxStyle);
 }
 

@@ -131,7 +131,9 @@ installed=$(in_root dpkg -L quarnel)
 for path in /usr/bin/quarnel /usr/bin/petran /usr/share/quarnel/user-guide.html \
   /usr/share/applications/quarnel.desktop /usr/share/metainfo/example.quarnel.Quarnel.metainfo.xml \
   /usr/share/mime/packages/quarnel.xml \
-  /usr/share/icons/hicolor/48x48/apps/quarnel.png /usr/share/man/man1/petran.1.gz \
+  /usr/share/icons/hicolor/48x48/apps/quarnel.png /usr/share/icons/hicolor/64x64/apps/quarnel.png \
+  /usr/share/icons/hicolor/128x128/apps/quarnel.png /usr/share/icons/hicolor/256x256/apps/quarnel.png \
+  /usr/share/icons/hicolor/scalable/apps/quarnel.svg /usr/share/man/man1/petran.1.gz \
   /usr/share/man/man1/quarnel.1.gz; do
   grep -qx "$path" <<<"$installed" || fail "the package does not install $path"
 done

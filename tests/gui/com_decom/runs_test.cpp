@@ -588,6 +588,38 @@ TEST_F(RunsTest, LogShowsItsFirstLinesAfterARun)
     }
 }
 
+// The logical line of the log shown at the bottom of its visible area.
+long LastVisibleLogLine(wxTextCtrl* log)
+{
+    long position = 0;
+    log->HitTest(wxPoint(4, log->GetClientSize().y - 4), &position);
+    long column = 0, line = -1;
+    log->PositionToXY(position, &column, &line);
+    return line;
+}
+
+TEST_F(RunsTest, LogShowsTheResultLineWhenALongPathWraps)
+{
+    // About 250 characters: the path wraps over several lines of the log.
+    const wxString folder = WorkPath(wxString('d', 120));
+    ASSERT_TRUE(wxFileName::Mkdir(folder));
+    const wxString file = folder + wxFILE_SEP_PATH + wxString('f', 120) + ".exe";
+    UseFakeTranslator("touch=3600");
+    WriteText(file, "image");
+    SetModificationTime(file, time(nullptr) - 100, 0);
+    Choose(file);
+    wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), InfoBox("File was successfully compressed"));
+    guitest::PumpEvents(300);
+
+    long resultLine = -1;
+    for (long line = 0; line < Log()->GetNumberOfLines(); ++line)
+        if (Log()->GetLineText(line).Contains("Result: File compressed"))
+            resultLine = line;
+    ASSERT_GE(resultLine, 0) << Log()->GetValue().utf8_string();
+    EXPECT_GE(resultLine, FirstVisibleLogLine(Log()));
+    EXPECT_LE(resultLine, LastVisibleLogLine(Log())) << "the result line is below the visible lines";
+}
+
 TEST(JoinStringsTest, JoinsWithOneSeparatorBetweenElementsAndEscapesNothing)
 {
     const struct {

@@ -5,6 +5,7 @@
 // manager say, read the way xwininfo and xprop read it; on Windows (screen_windows.cpp) what
 // Win32 says of the window and its styles.
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 #include <wx/window.h>
 
 #include <optional>
@@ -49,5 +50,9 @@ SizeHints NormalHints(unsigned long id);
 // the same names for what the window's styles allow (a sizing border, the maximise and minimise
 // boxes, the system menu's close).
 std::vector<std::string> AllowedActions(unsigned long id);
+
+// The pixels the screen shows in `area` (screen coordinates), as the user sees them: read from
+// the X server's root window, or on Windows from the screen.
+wxImage Capture(const wxRect& area);
 
 } // namespace screen

@@ -1,5 +1,8 @@
 #include "screen.h"
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+
 #include <windows.h>
 
 #include <cstdint>
@@ -122,6 +125,18 @@ std::vector<std::string> AllowedActions(unsigned long id)
     if (style & WS_SYSMENU)
         names.emplace_back("_NET_WM_ACTION_CLOSE");
     return names;
+}
+
+wxImage Capture(const wxRect& area)
+{
+    if (area.IsEmpty())
+        return {};
+    wxBitmap pixels(area.GetSize(), 24);
+    wxMemoryDC copy(pixels);
+    wxScreenDC screenDc;
+    copy.Blit(0, 0, area.width, area.height, &screenDc, area.x, area.y);
+    copy.SelectObject(wxNullBitmap);
+    return pixels.ConvertToImage();
 }
 
 } // namespace screen

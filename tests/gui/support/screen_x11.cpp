@@ -164,4 +164,33 @@ std::vector<std::string> AllowedActions(unsigned long id)
     return names;
 }
 
+wxImage Capture(const wxRect& area)
+{
+    Display* display = Connection();
+    if (!display || area.IsEmpty())
+        return {};
+    XSync(display, False);
+    XImage* pixels = XGetImage(display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
+                               static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+    if (!pixels)
+        return {};
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0) {
+            mask >>= 1;
+            ++shift;
+        }
+        return static_cast<unsigned char>(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
+    };
+    wxImage image(area.width, area.height, false);
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x) {
+            const unsigned long pixel = XGetPixel(pixels, x, y);
+            image.SetRGB(x, y, channel(pixel, pixels->red_mask), channel(pixel, pixels->green_mask),
+                         channel(pixel, pixels->blue_mask));
+        }
+    XDestroyImage(pixels);
+    return image;
+}
+
 } // namespace screen
