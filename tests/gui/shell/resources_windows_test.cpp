@@ -65,20 +65,20 @@ TEST(ResourceStream, ExecutableCarriesTheBuiltTranslatorAsRcdata)
 namespace {
 
 // A built executable opened as data, as Explorer reads it for its icon and its Properties.
-class ExecutableResources {
+class BuiltExecutable {
 public:
-    explicit ExecutableResources(const char* path)
+    explicit BuiltExecutable(const char* path)
         : m_path(wxString::FromUTF8(path).ToStdWstring()),
           m_module(LoadLibraryExW(m_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
     {
     }
-    ~ExecutableResources()
+    ~BuiltExecutable()
     {
         if (m_module)
             FreeLibrary(m_module);
     }
-    ExecutableResources(const ExecutableResources&) = delete;
-    ExecutableResources& operator=(const ExecutableResources&) = delete;
+    BuiltExecutable(const BuiltExecutable&) = delete;
+    BuiltExecutable& operator=(const BuiltExecutable&) = delete;
 
     bool Loaded() const { return m_module != nullptr; }
 
@@ -130,7 +130,7 @@ TEST(BuiltPrograms, CarryTheIconTheManifestAndTheVersion)
     } programs[] = {{QUARNEL_PROGRAM, "quarnel.exe"}, {PETRAN_EXE, "petran.exe"}};
     for (const auto& program : programs) {
         SCOPED_TRACE(program.fileName);
-        const ExecutableResources resources(program.path);
+        const BuiltExecutable resources(program.path);
         ASSERT_TRUE(resources.Loaded());
 
         const std::vector<std::string> groups = resources.Names(MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
