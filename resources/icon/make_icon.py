@@ -8,9 +8,11 @@ sampled 8 x 8 times per pixel, so every size comes from the same drawing.
 Writes ikona-<size>.png for the desktop's icon theme (launchers and app grids take 64 to 256
 pixels, and twice that on HiDPI screens) and ikona.svg, the same shapes as a scalable picture;
 ikona.ico (the four small sizes, 32-bit bitmaps with alpha) that the program carries inside
-itself, and ikona-windows.ico for the Windows executable's icon group: the same four bitmaps and
-the 256 pixel picture, stored as PNG as Windows expects at that size. Only the standard library
-is used. Run it from anywhere; the files land beside this script.
+itself, and ikona-windows.ico for the Windows executables' icon group: the same four bitmaps, the
+256 pixel picture stored as PNG as Windows expects at that size, and for displays of 16 and 256
+colours the 32, 24 and 16 pixel pictures with 4 and 8 bits a pixel (each colour the nearest of the
+palette, a pixel transparent when it is less than half covered). Only the standard library is
+used. Run it from anywhere; the files land beside this script.
 """
 import os
 import struct
@@ -18,7 +20,16 @@ import zlib
 
 SIZES = (16, 24, 32, 48)  # in the icon files
 DESKTOP_SIZES = SIZES + (64, 128, 256)  # for the icon theme
-LARGE_SIZE = 256  # in the Windows icon file too: Explorer's large views and high-DPI task bars
+LARGE_SIZE = 256  # Windows only: Explorer's large views and high-DPI task bars
+PALETTE_SIZES = (16, 24, 32)  # Windows only: the sizes drawn again with 16 and 256 colours
+
+# The 16 colours every Windows display can show (the VGA palette, in the system's order).
+PALETTE_16 = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
+              (0, 128, 128), (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0),
+              (255, 255, 0), (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+# 256 colours: those 16, a 6 x 6 x 6 colour cube and 24 greys between black and white.
+PALETTE_256 = (PALETTE_16 + [(r * 51, g * 51, b * 51) for r in range(6) for g in range(6) for b in range(6)]
+               + [(round(255 * (i + 1) / 25),) * 3 for i in range(24)])
 SAMPLES = 8
 
 TILE_TOP = (0xF6, 0xB1, 0x3C)
@@ -163,15 +174,50 @@ def dib_bytes(rows):
     return header + pixels + bytes(mask)
 
 
+def palette_dib_bytes(rows, palette):
+    """A 4- or 8-bit icon bitmap: header, palette, colour indices bottom-up, AND mask."""
+    size = len(rows)
+    bits = 4 if len(palette) == 16 else 8
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, bits, 0, 0, 0, 0, 0, 0)
+    colours = b"".join(bytes((b, g, r, 0)) for (r, g, b) in palette)
+
+    def nearest(pixel):
+        return min(range(len(palette)),
+                   key=lambda i: sum((c - p) ** 2 for c, p in zip(pixel[:3], palette[i])))
+
+    stride = ((size * bits + 31) // 32) * 4
+    pixels = bytearray()
+    for row in reversed(rows):
+        line = bytearray(stride)
+        for x, pixel in enumerate(row):
+            index = nearest(pixel) if pixel[3] >= 128 else 0
+            if bits == 8:
+                line[x] = index
+            else:
+                line[x // 2] |= index << (4 if x % 2 == 0 else 0)
+        pixels += line
+    mask_stride = ((size + 31) // 32) * 4
+    mask = bytearray()
+    for row in reversed(rows):
+        line = bytearray(mask_stride)
+        for x, pixel in enumerate(row):
+            if pixel[3] < 128:
+                line[x // 8] |= 0x80 >> (x % 8)
+        mask += line
+    return header + colours + bytes(pixels) + bytes(mask)
+
+
 def ico_bytes(images):
-    """An icon file holding one image (a bitmap, or PNG bytes) per size, largest first."""
+    """An icon file holding the images {(size, bits per pixel): bitmap or PNG bytes}, largest and
+    deepest first."""
     entries = sorted(images.items(), reverse=True)
     offset = 6 + 16 * len(entries)
     directory = struct.pack("<HHH", 0, 1, len(entries))
     data = b""
-    for size, image in entries:
-        # A size of 256 is written as 0.
-        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), offset)
+    for (size, bits), image in entries:
+        # A size of 256 is written as 0, and so is the colour count of any but 4-bit images.
+        colours = 16 if bits == 4 else 0
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bits, len(image), offset)
         data += image
         offset += len(image)
     return directory + data
@@ -180,19 +226,24 @@ def ico_bytes(images):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     bitmaps = {}
+    pictures = {}
     for size in DESKTOP_SIZES:
         rows = render(size)
+        pictures[size] = rows
         with open(os.path.join(here, f"ikona-{size}.png"), "wb") as f:
             f.write(png_bytes(rows))
         if size in SIZES:
-            bitmaps[size] = dib_bytes(rows)
+            bitmaps[(size, 32)] = dib_bytes(rows)
     with open(os.path.join(here, "ikona.svg"), "w") as f:
         f.write(svg_text())
     with open(os.path.join(here, "ikona.ico"), "wb") as f:
         f.write(ico_bytes(bitmaps))
+    windows = {**bitmaps, (LARGE_SIZE, 32): png_bytes(render(LARGE_SIZE))}
+    for size in PALETTE_SIZES:
+        windows[(size, 8)] = palette_dib_bytes(pictures[size], PALETTE_256)
+        windows[(size, 4)] = palette_dib_bytes(pictures[size], PALETTE_16)
     with open(os.path.join(here, "ikona-windows.ico"), "wb") as f:
-        f.write(ico_bytes({**bitmaps, LARGE_SIZE: png_bytes(render(LARGE_SIZE))}))
-
+        f.write(ico_bytes(windows))
 
 if __name__ == "__main__":
     main()

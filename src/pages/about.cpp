@@ -13,6 +13,7 @@
 #include <wx/imagpng.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -99,6 +100,12 @@ About::About(wxWindow* parent)
 
     logo = new wxStaticBitmap(this, wxID_ANY, CreateLogoBitmap(), wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
     sizer->Add(logo, 0, wxALIGN_CENTER, 5);
+#ifdef __WXMSW__
+    // The native control fills the logo's transparent pixels with its parent's colour, while a
+    // themed notebook draws the page in its own: the logo is given the colour the page shows.
+    if (auto* notebook = dynamic_cast<wxNotebook*>(parent))
+        logo->SetBackgroundColour(notebook->GetThemeBackgroundColour());
+#endif
 
     credits = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(kCredits), wxDefaultPosition, wxDefaultSize, 0,
                                "staticText");

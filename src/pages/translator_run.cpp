@@ -5,7 +5,9 @@
 #include <wx/process.h>
 #include <wx/stream.h>
 #include <wx/time.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <string>
 
@@ -50,6 +52,36 @@ wxArrayString ReadLines(wxInputStream* stream)
     return lines;
 }
 
+// For as long as it lives, everything inside the shown top-level windows is disabled; the focus
+// goes back where it was afterwards.
+class ContentsDisabler {
+public:
+    ContentsDisabler() : m_focus(wxWindow::FindFocus())
+    {
+        for (wxWindow* top : wxTopLevelWindows) {
+            if (!top->IsShown())
+                continue;
+            for (wxWindow* child : top->GetChildren())
+                if (!child->IsTopLevel() && child->IsEnabled() && child->Disable())
+                    m_disabled.emplace_back(child);
+        }
+    }
+    ~ContentsDisabler()
+    {
+        for (wxWeakRef<wxWindow>& child : m_disabled)
+            if (child)
+                child->Enable();
+        if (m_focus)
+            m_focus->SetFocus();
+    }
+    ContentsDisabler(const ContentsDisabler&) = delete;
+    ContentsDisabler& operator=(const ContentsDisabler&) = delete;
+
+private:
+    wxWeakRef<wxWindow> m_focus;
+    std::vector<wxWeakRef<wxWindow>> m_disabled;
+};
+
 int runsInProgress = 0;
 wxProcess* runningProcess = nullptr; // the innermost run's
 
@@ -73,7 +105,12 @@ TranslatorRun RunTranslator(const std::vector<wxString>& arguments)
     ++runsInProgress;
     wxProcess* const outer = runningProcess;
     runningProcess = &process;
-    const long status = ExecuteAndWait(arguments, process);
+    long status = -1;
+    {
+        const wxBusyCursor busy;
+        const ContentsDisabler disabled;
+        status = ExecuteAndWait(arguments, process);
+    }
     runningProcess = outer;
     --runsInProgress;
     run.started = status != -1;

@@ -11,8 +11,9 @@ struct TranslatorRun {
     wxArrayString errors; // standard error, one element per line, line ends removed
 };
 
-// Runs `arguments` (arguments[0] is the program) and waits for it to end. As with any synchronous
-// run of the toolkit, the application's windows are disabled and the busy cursor shows meanwhile.
+// Runs `arguments` (arguments[0] is the program) and waits for it to end. Meanwhile the busy cursor
+// shows and what the windows hold is disabled, but not the windows themselves: a window the
+// toolkit disables for a synchronous run can't take the close box's request (Windows drops it).
 TranslatorRun RunTranslator(const std::vector<wxString>& arguments);
 
 // Ends the run in progress, if any, from an event handled during its wait: lets the translator go

@@ -7,5 +7,6 @@
 #include <vector>
 
 // Starts `arguments` (arguments[0] is the program) with `process` and waits for it as wxExecute's
-// synchronous runs do; what wxExecute returns.
+// synchronous runs do, but leaves the windows enabled (the caller disables what takes input);
+// what wxExecute returns.
 long ExecuteAndWait(const std::vector<wxString>& arguments, wxProcess& process);

@@ -26,5 +26,5 @@ long ExecuteAndWait(const std::vector<wxString>& arguments, wxProcess& process)
         argv.push_back(buffers.back().data());
     }
     argv.push_back(nullptr);
-    return wxExecute(argv.data(), wxEXEC_SYNC, &process);
+    return wxExecute(argv.data(), wxEXEC_SYNC | wxEXEC_NODISABLE, &process);
 }

@@ -12,5 +12,5 @@ long ExecuteAndWait(const std::vector<wxString>& arguments, wxProcess& process)
     std::vector<std::wstring> wide;
     for (const wxString& argument : arguments)
         wide.push_back(argument.ToStdWstring());
-    return wxExecute(wxString(petran::windowsCommandLine(wide)), wxEXEC_SYNC, &process);
+    return wxExecute(wxString(petran::windowsCommandLine(wide)), wxEXEC_SYNC | wxEXEC_NODISABLE, &process);
 }

@@ -3,16 +3,26 @@
 #include "translator/translator_places.h"
 
 #include <wx/filefn.h>
-#include <wx/stdpaths.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // Everything about the extracted translator, from the first use until the process ends.
 struct Home {
-    wxString temporaryFolder = wxStandardPaths::Get().GetTempDir();
+    Home()
+    {
+        const Place temporary = TemporaryPlace();
+        temporaryFolder = wxString::FromUTF8(temporary.folder);
+        temporaryProblem = temporary.problem;
+        if (temporaryFolder.empty() && temporaryProblem.empty())
+            temporaryProblem = temporary.folder + ": the temporary folder's name is not UTF-8";
+    }
+
+    wxString temporaryFolder; // empty when the setting can't be used: temporaryProblem says why
+    std::string temporaryProblem;
     wxFileName path;
     PrivateFolder folder;
 };
@@ -56,10 +66,13 @@ bool ExtractTranslatorImage(wxInputStream& image, wxString& reason)
     // A temporary folder that can't be used at all is the user's setting to mend; one that only
     // can't run programs is common (a hardened /tmp), and the per-user folders are tried instead.
     const std::string temporary = home.temporaryFolder.utf8_string();
-    std::vector<std::string> problems{NoExecProblem(temporary)};
-    if (problems.back().empty()) {
-        problems.back() = ExtractInto(temporary, image, home.folder);
+    std::vector<std::string> problems;
+    if (temporary.empty()) {
+        problems.push_back(home.temporaryProblem.empty() ? "no temporary folder" : home.temporaryProblem);
+    } else if (std::string noExec = NoExecProblem(temporary); noExec.empty()) {
+        problems.push_back(ExtractInto(temporary, image, home.folder));
     } else {
+        problems.push_back(std::move(noExec));
         for (const FindPlace find : FallbackPlaces()) {
             Place place = find(true);
             if (place.problem.empty())
@@ -93,7 +106,8 @@ void RemoveExtractedTranslator()
 
 void RemoveStaleTranslatorFolders()
 {
-    RemoveStalePrivateFolders(TheHome().temporaryFolder.utf8_string());
+    if (const wxString& temporary = TheHome().temporaryFolder; !temporary.empty())
+        RemoveStalePrivateFolders(temporary.utf8_string());
     for (const FindPlace find : FallbackPlaces()) {
         if (const Place place = find(false); !place.folder.empty())
             RemoveStalePrivateFolders(place.folder);

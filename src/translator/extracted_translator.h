@@ -10,9 +10,10 @@
 #include <wx/stream.h>
 #include <wx/string.h>
 
-// The folder in which each run makes its private folder: the toolkit's temporary folder (TMPDIR,
-// TMP, TEMP, then the system's), looked up once, on first use. Tests assign it to work in a
-// folder of their own.
+// The folder in which each run makes its private folder: the temporary folder the user set, as
+// given (TemporaryPlace), looked up once, on first use; empty when that setting can't be used at
+// all, and then every extraction fails and says why. Tests assign it to work in a folder of their
+// own.
 wxString& TemporaryFolder();
 
 // The translator path: where the translator was written, what every run of the processing page

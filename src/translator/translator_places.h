@@ -11,6 +11,12 @@ struct Place {
     std::string problem;
 };
 
+// The temporary folder the user set, taken as given: a folder that is missing or can't be used is
+// the user's setting to mend, and the user is told, rather than quietly passed over. On Linux the
+// first of TMPDIR, TMP and TEMP that is set, else /tmp; on Windows what the system names
+// (GetTempPath). Its `problem` says why the setting can't be used at all (a relative path).
+Place TemporaryPlace();
+
 // Looks for one place; makes it (and the folders above it) when `make` and it is missing.
 using FindPlace = Place (*)(bool make);
 

@@ -82,6 +82,19 @@ std::string NoExecProblem(const std::string& folder)
     return {};
 }
 
+Place TemporaryPlace()
+{
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0')
+            continue;
+        if (*value != '/')
+            return {{}, std::string(name) + " is not an absolute path: " + value};
+        return {value, {}};
+    }
+    return {"/tmp", {}};
+}
+
 std::span<const FindPlace> FallbackPlaces()
 {
     return kFallbackPlaces;

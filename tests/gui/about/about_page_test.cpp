@@ -196,6 +196,27 @@ TEST_F(AboutPageTest, LinkIsDrawnWithoutUnderline)
     EXPECT_GT(inkRows, 5) << "the link's text was not found on the screen";
 }
 
+// Where the logo is transparent the page shows through, in the colour the page is drawn with on
+// screen (on Windows a themed notebook draws it, not in the panel's own colour).
+TEST_F(AboutPageTest, LogoCornersShowThePageBehindThem)
+{
+    guitest::PumpEvents(200);
+    const wxImage page = Grab(about);
+    const wxImage logo = Grab(Logo());
+    ASSERT_TRUE(page.IsOk());
+    ASSERT_TRUE(logo.IsOk());
+    // A point of the page left of the logo, where nothing is drawn.
+    const wxPoint bare(Logo()->GetPosition().x / 2, Logo()->GetPosition().y + 2);
+    const wxColour expected(page.GetRed(bare.x, bare.y), page.GetGreen(bare.x, bare.y), page.GetBlue(bare.x, bare.y));
+    for (const wxPoint corner : {wxPoint(0, 0), wxPoint(logo.GetWidth() - 1, 0), wxPoint(0, logo.GetHeight() - 1),
+                                 wxPoint(logo.GetWidth() - 1, logo.GetHeight() - 1)}) {
+        const wxColour shown(logo.GetRed(corner.x, corner.y), logo.GetGreen(corner.x, corner.y),
+                             logo.GetBlue(corner.x, corner.y));
+        EXPECT_EQ(shown.GetAsString(wxC2S_CSS_SYNTAX), expected.GetAsString(wxC2S_CSS_SYNTAX))
+            << "corner " << corner.x << "," << corner.y;
+    }
+}
+
 TEST_F(AboutPageTest, LayoutFromTopToBottom)
 {
     const wxSize page = about->GetClientSize();

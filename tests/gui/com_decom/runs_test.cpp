@@ -318,27 +318,31 @@ TEST_F(RunsTest, OnlyAChangedModificationTimeCountsAsSuccess)
     }
 }
 
-TEST_F(RunsTest, WindowsAreDisabledAndBusyWhileTheTranslatorRuns)
+// The page takes no input while the translator runs, but the window stays enabled: a disabled window
+// can't take the close box's request on every system.
+TEST_F(RunsTest, ThePageIsDisabledAndBusyWhileTheTranslatorRunsButNotTheWindow)
 {
     UseFakeTranslator("sleep=600;touch=0");
     const wxString file = WorkPath("app.exe");
     WriteText(file, "image");
     Choose(file);
 
-    bool sampled = false, enabledDuringRun = true, busyDuringRun = false;
+    bool sampled = false, frameEnabledDuringRun = false, buttonEnabledDuringRun = true, busyDuringRun = false;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         sampled = true;
-        enabledDuringRun = m_frame->IsEnabled();
+        frameEnabledDuringRun = m_frame->IsEnabled();
+        buttonEnabledDuringRun = Button(ComDecom::ID_COMPRESS)->IsEnabled();
         busyDuringRun = wxIsBusy();
     });
     timer.StartOnce(200);
     wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), InfoBox("File was successfully compressed"));
 
     ASSERT_TRUE(sampled);
-    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_TRUE(frameEnabledDuringRun);
+    EXPECT_FALSE(buttonEnabledDuringRun);
     EXPECT_TRUE(busyDuringRun);
-    EXPECT_TRUE(m_frame->IsEnabled());
+    EXPECT_TRUE(Button(ComDecom::ID_COMPRESS)->IsEnabled());
     EXPECT_FALSE(wxIsBusy());
 }
 

@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -181,30 +183,29 @@ public: // for the steps that open each dialog
     ButtonPlaces m_places;
 };
 
-std::string TranslatorOf(const ScratchFolder& tmpdir, pid_t pid)
+std::string TranslatorOf(const std::string& folder, pid_t pid)
 {
     const std::string prefix = "quarnel-" + std::to_string(pid) + "-";
     std::string translator;
     WaitFor(
         [&] {
-            for (const std::string& name : Entries(tmpdir.Path()))
-                if (name.rfind(prefix, 0) == 0 && !ReadBytes(tmpdir / (name + "/petran.exe")).empty())
-                    translator = tmpdir / (name + "/petran.exe");
+            for (const std::string& name : Entries(folder))
+                if (name.rfind(prefix, 0) == 0 && !ReadBytes(folder + "/" + name + "/petran.exe").empty())
+                    translator = folder + "/" + name + "/petran.exe";
             return !translator.empty();
         },
         20s);
     return translator;
 }
 
-// Sends `signal` and expects the program to end normally with status 0, its folder gone.
-void StopAndExpectACleanEnd(pid_t pid, int signal, const ScratchFolder& tmpdir)
+// Expects the program to end normally with status 0, its folder gone.
+void ExpectACleanEnd(pid_t pid, const std::string& tmpdir)
 {
-    ASSERT_EQ(kill(pid, signal), 0);
     int status = 0;
     ASSERT_TRUE(WaitForExit(pid, status)) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(Entries(tmpdir.Path()).empty()) << "the private folder is still there";
+    EXPECT_TRUE(Entries(tmpdir).empty()) << "the private folder is still there";
 }
 
 bool ProcessExists(pid_t pid)
@@ -212,99 +213,241 @@ bool ProcessExists(pid_t pid)
     return kill(pid, 0) == 0 || errno != ESRCH;
 }
 
+std::string WindowArgument(unsigned long window)
+{
+    return std::to_string(window);
+}
+
+// A way to ask the program to close: a signal to the process, the window manager's close of the
+// main window as a user asks for it, or another X client destroying the window outright.
+struct CloseRequest {
+    const char* what;
+    void (*ask)(pid_t pid, unsigned long mainWindow);
+    bool needsMainWindow = true;
+};
+
+const CloseRequest kSignals[] = {
+    {"SIGTERM", [](pid_t pid, unsigned long) { EXPECT_EQ(kill(pid, SIGTERM), 0); }, false},
+    {"SIGINT", [](pid_t pid, unsigned long) { EXPECT_EQ(kill(pid, SIGINT), 0); }, false},
+    {"SIGHUP", [](pid_t pid, unsigned long) { EXPECT_EQ(kill(pid, SIGHUP), 0); }, false},
+};
+
+// The close box is the right-most button of the title bar under both window managers tested, about
+// as wide as the bar is high.
+void ClickCloseBox(pid_t, unsigned long window)
+{
+    const auto shown = screen::Describe(window);
+    ASSERT_TRUE(shown.has_value());
+    const int titleBar = shown->client.y - shown->frame.y;
+    ASSERT_GT(titleBar, 0) << "the window has no title bar";
+    const int x = shown->client.GetRight() - titleBar / 2, y = shown->frame.y + titleBar / 2;
+    ProgramDialogTest::Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+void WmctrlClose(pid_t, unsigned long window)
+{
+    const std::string command = "wmctrl -i -c " + WindowArgument(window) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void DestroyFromOutside(pid_t, unsigned long window)
+{
+    ProgramDialogTest::Xdotool("windowclose " + WindowArgument(window));
+}
+
+// With a dialog open, Alt+F4 goes to the dialog (which only ends it), so it is tried on the main
+// window alone.
+const std::vector<CloseRequest> kWindowManagerClosesWithADialog = {
+    {"wmctrl -c", WmctrlClose},
+    {"the close box", ClickCloseBox},
+    {"destroyed by another X client", DestroyFromOutside},
+};
+const std::vector<CloseRequest> kWindowManagerCloses = [] {
+    std::vector<CloseRequest> requests = kWindowManagerClosesWithADialog;
+    requests.push_back({"Alt+F4", [](pid_t, unsigned long window) {
+                            ProgramDialogTest::Xdotool("windowactivate --sync " + WindowArgument(window) +
+                                                       " key --clearmodifiers alt+F4");
+                        }});
+    return requests;
+}();
+
 const char* const kImage = "eka2l1/EKA2L1HW.exe";
 
-TEST_F(ProgramDialogTest, CloseRequestDuringARunWaitsForTheRunThenCloses)
+class ProgramCloseTest : public ProgramDialogTest {
+protected:
+    // Starts a run of a slow translator and asks for each close in the middle of it: the program
+    // lets the run end (or ends it), then closes cleanly.
+    void CloseDuringARun(const std::vector<CloseRequest>& requests)
+    {
+        const std::string source = std::string(QUARNEL_CORPUS_DIR) + "/" + kImage;
+        const std::string original = ReadBytes(source);
+        if (original.empty())
+            GTEST_SKIP() << "corpus image not found under " << QUARNEL_CORPUS_DIR;
+        ScratchFolder work;
+        // What a whole run makes of the file, from the translator run directly.
+        WriteBytes(work / "expected.exe", original);
+        ASSERT_EQ(std::system(("'" PETRAN_EXE "' -compress -compressionmethod deflate '" + work / "expected.exe" +
+                               "' >/dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        const std::string rewritten = ReadBytes(work / "expected.exe");
+
+        for (const CloseRequest& request : requests) {
+            SCOPED_TRACE(request.what);
+            ScratchFolder tmpdir;
+            const std::string file = work / "image.exe";
+            WriteBytes(file, original);
+            const std::string started = work / "started";
+            std::remove(started.c_str());
+
+            const pid_t pid = StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}});
+            ASSERT_GT(pid, 0);
+            const std::string translator = TranslatorOf(tmpdir.Path(), pid);
+            ASSERT_FALSE(translator.empty()) << "no translator appeared";
+            // A slow translator in its place: says it started, waits, then does the real work.
+            WriteBytes(translator + ".new",
+                       "#!/bin/sh\necho $$ > '" + started + "'\nsleep 2\nexec '" PETRAN_EXE "' \"$@\"\n");
+            ASSERT_EQ(chmod((translator + ".new").c_str(), 0700), 0);
+            ASSERT_EQ(rename((translator + ".new").c_str(), translator.c_str()), 0);
+
+            const unsigned long window = WindowOf(pid, kTitle);
+            ASSERT_NE(window, 0u) << "no main window";
+            ChooseFile(pid, window, file);
+            ClickAt(window, m_places.compress);
+            ASSERT_TRUE(WaitFor([&] { return !ReadBytes(started).empty(); }, 10s)) << "the run did not start";
+            const pid_t child = std::stoi(ReadBytes(started));
+
+            request.ask(pid, window);
+            ExpectACleanEnd(pid, tmpdir.Path());
+            EXPECT_FALSE(ProcessExists(child)) << "the translator was left running";
+            const std::string after = ReadBytes(file);
+            EXPECT_TRUE(after == original || after == rewritten) << "the file is neither the old nor the new one";
+        }
+    }
+
+    // Opens each kind of dialog and asks for each close while it shows: the dialog ends and the
+    // program closes cleanly.
+    void CloseDuringADialog(const std::vector<CloseRequest>& requests)
+    {
+        ScratchFolder work;
+        const std::string file = work / "notes.exe";
+        WriteBytes(file, "not a Symbian image\n");
+
+        const struct {
+            const char* dialog;
+            bool extractionFails;
+            bool coversTitleBar;
+            std::function<void(ProgramDialogTest&, pid_t, unsigned long)> open;
+        } cases[] = {
+            {"Message", true, false, {}},
+            {"Select file...", false, true,
+             [](ProgramDialogTest& test, pid_t, unsigned long window) { test.ClickAt(window, test.m_places.openFile); }},
+            {"Maximum HEAP size", false, false,
+             [file](ProgramDialogTest& test, pid_t pid, unsigned long window) {
+                 test.ChooseFile(pid, window, file);
+                 test.ClickAt(window, test.m_places.changeHeapSize);
+             }},
+            {"Error", false, false,
+             [file](ProgramDialogTest& test, pid_t pid, unsigned long window) {
+                 test.ChooseFile(pid, window, file);
+                 test.ClickAt(window, test.m_places.compress);
+             }},
+        };
+        for (const CloseRequest& request : requests) {
+            for (const auto& c : cases) {
+                // The box of a failed extraction shows before the main window does, and the file
+                // dialog covers the main window's title bar.
+                if ((c.extractionFails && request.needsMainWindow) ||
+                    (c.coversTitleBar && request.ask == ClickCloseBox))
+                    continue;
+                SCOPED_TRACE(std::string(request.what) + " with \"" + c.dialog + "\" open");
+                ScratchFolder tmpdir;
+                std::map<std::string, std::string> environment{{"TMPDIR", tmpdir.Path()},
+                                                               {"GSETTINGS_BACKEND", "memory"}};
+                if (c.extractionFails) {
+                    // Folders in which nothing can be made, not even by root.
+                    for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
+                        environment[variable] = "/proc";
+                }
+                const pid_t pid = StartProgram({}, environment);
+                ASSERT_GT(pid, 0);
+                unsigned long window = 0;
+                if (c.open) {
+                    window = WindowOf(pid, kTitle);
+                    ASSERT_NE(window, 0u) << "no main window";
+                    c.open(*this, pid, window);
+                }
+                EXPECT_NE(WindowOf(pid, c.dialog), 0u) << "the dialog did not show";
+
+                request.ask(pid, window);
+                ExpectACleanEnd(pid, tmpdir.Path());
+            }
+        }
+    }
+};
+
+TEST_F(ProgramCloseTest, SignalDuringARunWaitsForTheRunThenCloses)
 {
-    const std::string source = std::string(QUARNEL_CORPUS_DIR) + "/" + kImage;
-    const std::string original = ReadBytes(source);
-    if (original.empty())
-        GTEST_SKIP() << "corpus image not found under " << QUARNEL_CORPUS_DIR;
-    ScratchFolder work;
-    // What a whole run makes of the file, from the translator run directly.
-    WriteBytes(work / "expected.exe", original);
-    ASSERT_EQ(std::system(("'" PETRAN_EXE "' -compress -compressionmethod deflate '" + work / "expected.exe" +
-                           "' >/dev/null 2>&1")
-                              .c_str()),
-              0);
-    const std::string rewritten = ReadBytes(work / "expected.exe");
+    CloseDuringARun({std::begin(kSignals), std::end(kSignals)});
+}
 
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
+TEST_F(ProgramCloseTest, WindowManagerCloseDuringARunWaitsForTheRunThenCloses)
+{
+    CloseDuringARun(kWindowManagerCloses);
+}
+
+TEST_F(ProgramCloseTest, SignalEndsAnOpenDialogAndClosesTheProgram)
+{
+    CloseDuringADialog({kSignals[0]});
+}
+
+TEST_F(ProgramCloseTest, WindowManagerCloseEndsAnOpenDialogAndClosesTheProgram)
+{
+    CloseDuringADialog(kWindowManagerClosesWithADialog);
+}
+
+TEST_F(ProgramCloseTest, WindowManagerCloseOfTheIdleWindowClosesTheProgram)
+{
+    for (const CloseRequest& request : kWindowManagerCloses) {
+        SCOPED_TRACE(request.what);
         ScratchFolder tmpdir;
-        const std::string file = work / "image.exe";
-        WriteBytes(file, original);
-        const std::string started = work / "started";
-        std::remove(started.c_str());
-
         const pid_t pid = StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}});
         ASSERT_GT(pid, 0);
-        const std::string translator = TranslatorOf(tmpdir, pid);
-        ASSERT_FALSE(translator.empty()) << "no translator appeared";
-        // A slow translator in its place: says it started, waits, then does the real work.
-        WriteBytes(translator + ".new",
-                   "#!/bin/sh\necho $$ > '" + started + "'\nsleep 2\nexec '" PETRAN_EXE "' \"$@\"\n");
-        ASSERT_EQ(chmod((translator + ".new").c_str(), 0700), 0);
-        ASSERT_EQ(rename((translator + ".new").c_str(), translator.c_str()), 0);
-
+        ASSERT_FALSE(TranslatorOf(tmpdir.Path(), pid).empty()) << "no translator appeared";
         const unsigned long window = WindowOf(pid, kTitle);
         ASSERT_NE(window, 0u) << "no main window";
-        ChooseFile(pid, window, file);
-        ClickAt(window, m_places.compress);
-        ASSERT_TRUE(WaitFor([&] { return !ReadBytes(started).empty(); }, 10s)) << "the run did not start";
-        const pid_t child = std::stoi(ReadBytes(started));
-
-        StopAndExpectACleanEnd(pid, signal, tmpdir);
-        EXPECT_FALSE(ProcessExists(child)) << "the translator was left running";
-        const std::string after = ReadBytes(file);
-        EXPECT_TRUE(after == original || after == rewritten) << "the file is neither the old nor the new one";
+        request.ask(pid, window);
+        ExpectACleanEnd(pid, tmpdir.Path());
     }
 }
 
-TEST_F(ProgramDialogTest, CloseRequestEndsAnOpenDialogAndClosesTheProgram)
+// The temporary folder is the one the user set, as it was given: a name in any script is used, and
+// one that is missing is reported rather than passed over for another folder.
+TEST_F(ProgramCloseTest, TheTemporaryFolderIsTakenAsGiven)
 {
-    ScratchFolder work;
-    const std::string file = work / "notes.exe";
-    WriteBytes(file, "not a Symbian image\n");
-
-    const struct {
-        const char* dialog;
-        bool extractionFails;
-        std::function<void(ProgramDialogTest&, pid_t, unsigned long)> open;
-    } cases[] = {
-        {"Message", true, {}},
-        {"Select file...", false,
-         [](ProgramDialogTest& test, pid_t, unsigned long window) { test.ClickAt(window, test.m_places.openFile); }},
-        {"Maximum HEAP size", false,
-         [file](ProgramDialogTest& test, pid_t pid, unsigned long window) {
-             test.ChooseFile(pid, window, file);
-             test.ClickAt(window, test.m_places.changeHeapSize);
-         }},
-        {"Error", false,
-         [file](ProgramDialogTest& test, pid_t pid, unsigned long window) {
-             test.ChooseFile(pid, window, file);
-             test.ClickAt(window, test.m_places.compress);
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.dialog);
-        ScratchFolder tmpdir;
-        std::map<std::string, std::string> environment{{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}};
-        if (c.extractionFails) {
-            // Folders in which nothing can be made, not even by root.
-            for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
-                environment[variable] = "/proc";
-        }
-        const pid_t pid = StartProgram({}, environment);
+    ScratchFolder scratch, tmp;
+    const std::string named = scratch / "tmp-\xC5\x81\xC3\xB3" "d\xC5\xBA-\xE6\x97\xA5\xE6\x9C\xAC"; // "tmp-Łódź-日本"
+    ASSERT_EQ(mkdir(named.c_str(), 0700), 0);
+    const std::string missing = scratch / "missing";
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        const pid_t pid = StartProgram({}, {{"TMPDIR", named}, {"TMP", tmp.Path()}, {"LC_ALL", locale}});
         ASSERT_GT(pid, 0);
-        if (c.open) {
-            const unsigned long window = WindowOf(pid, kTitle);
-            ASSERT_NE(window, 0u) << "no main window";
-            c.open(*this, pid, window);
-        }
-        EXPECT_NE(WindowOf(pid, c.dialog), 0u) << "the dialog did not show";
-
-        StopAndExpectACleanEnd(pid, SIGTERM, tmpdir);
+        EXPECT_FALSE(TranslatorOf(named, pid).empty()) << "no translator in TMPDIR";
+        ASSERT_NE(WindowOf(pid, kTitle), 0u) << "no main window";
+        EXPECT_TRUE(Entries(tmp.Path()).empty()) << "the translator went elsewhere";
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        ExpectACleanEnd(pid, named);
+    }
+    {
+        SCOPED_TRACE("missing");
+        const pid_t pid = StartProgram({}, {{"TMPDIR", missing}, {"TMP", tmp.Path()}, {"LC_ALL", "C.UTF-8"}});
+        ASSERT_GT(pid, 0);
+        EXPECT_NE(WindowOf(pid, "Message"), 0u) << "the failed extraction was not reported";
+        EXPECT_TRUE(Entries(tmp.Path()).empty()) << "the translator went elsewhere";
+        EXPECT_FALSE(std::filesystem::exists(FsPath(missing)));
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        ExpectACleanEnd(pid, tmp.Path());
     }
 }
 

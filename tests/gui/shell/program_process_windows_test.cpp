@@ -202,7 +202,10 @@ TEST(ProgramProcess, CloseRequestDuringARunWaitsForTheRunThenCloses)
 
     ClickButton(main, "Compress");
     const DWORD child = ChildId(started);
-    PostMessageW(main, WM_CLOSE, 0, 0);
+    // The close box's request reaches only an enabled window (Wine drops the window manager's
+    // close to a disabled one, and Windows sends a disabled window no clicks at all).
+    EXPECT_TRUE(IsWindowEnabled(main)) << "the window can't take a close during the run";
+    PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(ProcessRuns(program.Id())) << "the close did not wait for the run";
     // The run ends with its message box, which the close ends in turn.
     EXPECT_EQ(program.Ended(), std::optional<DWORD>(0));

@@ -1,13 +1,15 @@
 // The resource section of a Windows executable of this project (the tests carry the same one as
-// quarnel.exe): the translator as RCDATA "PETRAN", the icon group "IKONA" with its five sizes,
-// and our manifest as the only one.
+// quarnel.exe): the translator as RCDATA "PETRAN" and our manifest as the only one; and the
+// icon group, manifest and version of the built quarnel.exe and petran.exe.
 #include "main_window_fixture.h"
 
 #include "translator/resource_stream.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,25 +62,104 @@ TEST(ResourceStream, ExecutableCarriesTheBuiltTranslatorAsRcdata)
     }
 }
 
-TEST(ProgramIcon, GroupHoldsFiveSizesAndIsTheFirstIconOfTheFile)
-{
-    // Explorer shows the first icon group; wx.rc's own come after ours by name.
-    const std::vector<std::string> groups = ResourceNames(MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
-    ASSERT_FALSE(groups.empty());
-    EXPECT_EQ(groups.front(), "IKONA");
+namespace {
 
-    const std::string group = ResourceBytes(L"IKONA", MAKEINTRESOURCEW(14));
-    ASSERT_GE(group.size(), 6u);
-    const auto count = static_cast<unsigned char>(group[4]);
-    ASSERT_EQ(count, 5u);
-    ASSERT_EQ(group.size(), 6u + 14u * count);
-    std::vector<int> sizes;
-    for (unsigned i = 0; i < count; ++i) {
-        const int width = static_cast<unsigned char>(group[6 + 14 * i]);
-        sizes.push_back(width == 0 ? 256 : width); // 256 is written as 0
+// A built executable opened as data, as Explorer reads it for its icon and its Properties.
+class BuiltExecutable {
+public:
+    explicit BuiltExecutable(const char* path)
+        : m_path(wxString::FromUTF8(path).ToStdWstring()),
+          m_module(LoadLibraryExW(m_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
+    {
     }
-    std::sort(sizes.begin(), sizes.end());
-    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 256}));
+    ~BuiltExecutable()
+    {
+        if (m_module)
+            FreeLibrary(m_module);
+    }
+    BuiltExecutable(const BuiltExecutable&) = delete;
+    BuiltExecutable& operator=(const BuiltExecutable&) = delete;
+
+    bool Loaded() const { return m_module != nullptr; }
+
+    std::vector<std::string> Names(LPCWSTR type) const
+    {
+        std::vector<std::string> names;
+        EnumResourceNamesW(m_module, type, CollectName, reinterpret_cast<LONG_PTR>(&names));
+        return names;
+    }
+
+    std::string Bytes(LPCWSTR name, LPCWSTR type) const
+    {
+        const HRSRC found = FindResourceW(m_module, name, type);
+        if (found == nullptr)
+            return {};
+        const void* bytes = LockResource(LoadResource(m_module, found));
+        return bytes ? std::string(static_cast<const char*>(bytes), SizeofResource(m_module, found)) : std::string();
+    }
+
+    // A string of the version resource, as the file's Properties show it.
+    std::string VersionString(const wchar_t* name) const
+    {
+        DWORD ignored = 0;
+        std::vector<char> block(GetFileVersionInfoSizeW(m_path.c_str(), &ignored));
+        if (block.empty() || !GetFileVersionInfoW(m_path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()))
+            return {};
+        void* value = nullptr;
+        UINT length = 0;
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || length == 0)
+            return {};
+        return wxString(static_cast<const wchar_t*>(value)).utf8_string();
+    }
+
+private:
+    std::wstring m_path;
+    HMODULE m_module;
+};
+
+} // namespace
+
+// Both programs carry the icon (first of their icon groups, so Explorer shows it) with every image
+// older and newer displays take, the manifest and a version that Explorer's Details page shows.
+TEST(BuiltPrograms, CarryTheIconTheManifestAndTheVersion)
+{
+    const struct {
+        const char* path;
+        const char* fileName;
+    } programs[] = {{QUARNEL_PROGRAM, "quarnel.exe"}, {PETRAN_EXE, "petran.exe"}};
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.fileName);
+        const BuiltExecutable resources(program.path);
+        ASSERT_TRUE(resources.Loaded());
+
+        const std::vector<std::string> groups = resources.Names(MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
+        ASSERT_FALSE(groups.empty());
+        EXPECT_EQ(groups.front(), "IKONA");
+        const std::string group = resources.Bytes(L"IKONA", MAKEINTRESOURCEW(14));
+        ASSERT_GE(group.size(), 6u);
+        const auto count = static_cast<unsigned char>(group[4]);
+        ASSERT_EQ(group.size(), 6u + 14u * count);
+        std::vector<std::pair<int, int>> images; // size, bits per pixel
+        for (unsigned i = 0; i < count; ++i) {
+            const char* entry = group.data() + 6 + 14 * i;
+            const int width = static_cast<unsigned char>(entry[0]);
+            const int bits = static_cast<unsigned char>(entry[6]) | static_cast<unsigned char>(entry[7]) << 8;
+            images.emplace_back(width == 0 ? 256 : width, bits); // 256 is written as 0
+        }
+        std::sort(images.begin(), images.end());
+        EXPECT_EQ(images, (std::vector<std::pair<int, int>>{{16, 4}, {16, 8}, {16, 32}, {24, 4}, {24, 8}, {24, 32},
+                                                             {32, 4}, {32, 8}, {32, 32}, {48, 32}, {256, 32}}));
+
+        EXPECT_EQ(resources.Names(MAKEINTRESOURCEW(24) /* RT_MANIFEST */), std::vector<std::string>{"#1"});
+        EXPECT_NE(resources.Bytes(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)).find("level=\"asInvoker\""),
+                  std::string::npos);
+
+        EXPECT_EQ(resources.VersionString(L"OriginalFilename"), program.fileName);
+        EXPECT_EQ(resources.VersionString(L"ProductName"), "Quarnel");
+        EXPECT_FALSE(resources.VersionString(L"FileDescription").empty());
+        EXPECT_FALSE(resources.VersionString(L"FileVersion").empty());
+    }
 }
 
 TEST(Manifest, OursIsTheOnlyOneAndAsksForWhatTheProgramNeeds)
