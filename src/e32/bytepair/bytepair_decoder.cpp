@@ -58,6 +58,9 @@ struct PageName {
     }
 };
 
+// Pages of output made room for at a time.
+constexpr std::size_t kPagesPerStep = 64;
+
 // Expansions longer than this cannot fit any page, so their exact length does not matter.
 constexpr std::uint16_t kTooLong = kPageSize + 1;
 
@@ -309,15 +312,19 @@ std::size_t bytePairDecodeBlockInto(std::vector<std::uint8_t>& out, std::span<co
             corrupt(name.text() + " runs past the end of the data");
     }
 
+    // The output grows a few pages at a time, each step zeroed by the vector and then written by
+    // the pages while it is still in the cache; reserving first keeps it in one place.
     const std::size_t start = out.size();
-    out.resize(start + expectedSize);
-    const auto data = std::span(out).subspan(start);
+    out.reserve(start + expectedSize);
     std::size_t at = tableEnd;
     for (std::size_t k = 0; k < pageCount; ++k) {
-        const std::size_t size = readU16(input, kBlockHeaderSize + 2 * k);
         const std::size_t outAt = k * kPageSize;
+        if (k % kPagesPerStep == 0)
+            out.resize(start + std::min(expectedSize, outAt + kPagesPerStep * kPageSize));
+        const std::size_t size = readU16(input, kBlockHeaderSize + 2 * k);
         const std::size_t outSize = std::min(kPageSize, expectedSize - outAt);
-        PageDecoder(input.subspan(at, size), data.subspan(outAt, outSize), PageName{k, pageCount}).run();
+        PageDecoder(input.subspan(at, size), std::span(out).subspan(start + outAt, outSize), PageName{k, pageCount})
+            .run();
         at += size;
     }
     return end;
