@@ -70,8 +70,9 @@ bool FileIdentity::operator==(const FileIdentity& other) const
 {
     if (exists != other.exists)
         return false;
-    return !exists ||
-           (volume == other.volume && index == other.index && size == other.size && modified == other.modified);
+    return !exists || (volume == other.volume && index == other.index && size == other.size &&
+                       modified == other.modified && owner == other.owner && group == other.group &&
+                       permissions == other.permissions);
 }
 
 TargetLock lockTarget(ReplaceTarget& target, std::vector<std::string>& notes)
@@ -212,14 +213,14 @@ std::vector<std::string> replaceFile(const ReplaceTarget& target, std::span<cons
     platform::NewFile temporary =
         failingWith("cannot create a new file in the folder " + petran::quoted(place.folder) + " to replace " +
                         petran::quoted(name),
-                    [&] { return platform::NewFile(place.folder + "/" + place.ownPrefix, interruptedStatus); });
+                    [&] { return platform::NewFile(place, interruptedStatus); });
     failingWith("cannot write the new " + petran::quoted(name), [&] { temporary.file().write(bytes); });
     temporary.takeAccess(old, name, notes);
     if (old)
         moveTimePast(temporary.file(), old->identity.modified, name);
     failingWith("cannot write the new " + petran::quoted(name) + " to disk", [&] { temporary.file().flush(); });
 
-    platform::pauseForTestsIfAsked();
+    platform::pauseForTestsIfAsked(platform::TestPause::BeforeReplace);
     // Another program may have replaced or rewritten the file meanwhile; its version wins.
     checkUnchanged();
     if (!failingWith("cannot replace " + petran::quoted(target.path),
