@@ -5,6 +5,7 @@
 // the machine do not count. Inputs: the largest corpus image and 40 MiB images, each compressed
 // with both methods by the library's encoders.
 //   bench --benchmark_filter=Petran --benchmark_repetitions=9 --benchmark_report_aggregates_only
+// QUARNEL_BENCH_PETRAN=PATH measures another petran build instead of the one built beside it.
 #include "large_image.h"
 
 #include "e32/operations.h"
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,9 +99,17 @@ double seconds(const timeval& t)
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
+// The petran built with the benchmark, or another build (an older one, to compare) named by
+// QUARNEL_BENCH_PETRAN.
+const char* petranProgram()
+{
+    const char* other = std::getenv("QUARNEL_BENCH_PETRAN");
+    return other != nullptr && *other != '\0' ? other : PETRAN_EXECUTABLE;
+}
+
 ChildCost runPetran(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv{const_cast<char*>(PETRAN_EXECUTABLE)};
+    std::vector<char*> argv{const_cast<char*>(petranProgram())};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -109,7 +119,7 @@ ChildCost runPetran(const std::vector<std::string>& args)
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // posix_spawn does not copy this (possibly large) process, so the child pays only for petran.
     pid_t child = -1;
-    const int failed = ::posix_spawn(&child, PETRAN_EXECUTABLE, &actions, nullptr, argv.data(), environ);
+    const int failed = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
         return {};
