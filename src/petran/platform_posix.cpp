@@ -366,6 +366,8 @@ std::vector<std::string> removeLeftovers(const std::string& folder,
     return removed;
 }
 
+namespace {
+
 // Six characters for a fresh name, as mkstemp makes them.
 std::string randomSuffix()
 {
@@ -377,6 +379,16 @@ std::string randomSuffix()
         suffix += kCharacters[pick(generator)];
     return suffix;
 }
+
+int openFolder(const std::string& folder)
+{
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw systemError();
+    return descriptor;
+}
+
+} // namespace
 
 // The new file, the folder it was made in, and the stop-signal handlers that remove it. It is
 // locked while it exists, which tells a later run that it belongs to a live process.
@@ -390,12 +402,9 @@ struct NewFile::State {
 };
 
 NewFile::NewFile(const Place& place, int interruptedStatus)
-    : state_(std::make_unique<State>(interruptedStatus,
-                                     ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)))
+    : state_(std::make_unique<State>(interruptedStatus, openFolder(place.folder)))
 {
     const int folder = state_->folder.get();
-    if (folder < 0)
-        throw systemError();
     for (int attempt = 0;; ++attempt) {
         std::string name = place.ownPrefix + randomSuffix();
         const SignalsHeld held;
