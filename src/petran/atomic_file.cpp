@@ -224,7 +224,7 @@ std::vector<std::string> replaceFile(const ReplaceTarget& target, std::span<cons
     // Another program may have replaced or rewritten the file meanwhile; its version wins.
     checkUnchanged();
     if (!failingWith("cannot replace " + petran::quoted(target.path),
-                     [&] { return temporary.putInPlace(place, target.exists); }))
+                     [&] { return temporary.putInPlace(place, target.exists, target.expected); }))
         throw changed();
     return notes;
 }

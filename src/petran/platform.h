@@ -124,10 +124,11 @@ public:
     // not (throws FileError). Windows: nothing to do, the replacement keeps the old file's
     // attributes and access list, and a new file gets the folder's.
     void takeAccess(const std::optional<FileFacts>& old, const std::string& name, std::vector<std::string>& notes);
-    // Puts it at the target: over the file there when `replacing`. When not replacing and a file
-    // has appeared at the target meanwhile, Windows leaves that file alone and returns false;
-    // POSIX's rename replaces it.
-    bool putInPlace(const Place& target, bool replacing);
+    // Puts it at the target: over the file there when `replacing`. Returns false, leaving the
+    // target alone, when a file has appeared at the target meanwhile although not replacing, or
+    // (Linux, where the file system can swap two names) when the file it replaced turns out not
+    // to be `expected`: then the two are swapped back. Elsewhere the rename replaces what it finds.
+    bool putInPlace(const Place& target, bool replacing, const std::optional<FileIdentity>& expected);
 
 private:
     struct State;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string_view>
@@ -388,6 +389,54 @@ int openFolder(const std::string& folder)
     return descriptor;
 }
 
+// Done: the new file is in place. Refused: the target is left as another program made it.
+// KeptAside: that program's file could not be swapped back and is under the new file's name.
+enum class Swap { Done, Refused, KeptAside, Unsupported };
+
+// The rename that closes the gap between the last check and the replacement, where the file
+// system allows: the new file and the old one swap names at once, and the old one, now under the
+// new file's name, is compared with the version that may be replaced; when another program's
+// file landed in the gap, the two swap back and that file stays. A new name is only taken while
+// it is free. Unsupported: the file system (or the system) has no such renames.
+Swap swapIntoPlace(int folder, const char* from, const char* to, bool replacing,
+                   const std::optional<FileIdentity>& expected)
+{
+#if defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
+    const auto unsupported = [] { return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP; };
+    if (!replacing) {
+        if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
+            return Swap::Done;
+        if (errno == EEXIST)
+            return Swap::Refused;
+        if (unsupported())
+            return Swap::Unsupported;
+        throw systemError();
+    }
+    if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT)
+            return Swap::Refused; // the old file has gone
+        if (unsupported())
+            return Swap::Unsupported;
+        throw systemError();
+    }
+    struct stat displaced {};
+    const bool unchanged = !expected || (::fstatat(folder, from, &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                         factsOf(displaced).identity == *expected);
+    if (unchanged) {
+        ::unlinkat(folder, from, 0); // the old file; its other hard links keep it
+        return Swap::Done;
+    }
+    return ::renameat2(folder, from, folder, to, RENAME_EXCHANGE) == 0 ? Swap::Refused : Swap::KeptAside;
+#else
+    static_cast<void>(folder);
+    static_cast<void>(from);
+    static_cast<void>(to);
+    static_cast<void>(replacing);
+    static_cast<void>(expected);
+    return Swap::Unsupported;
+#endif
+}
+
 } // namespace
 
 // The new file, the folder it was made in, and the stop-signal handlers that remove it. It is
@@ -459,15 +508,32 @@ void NewFile::takeAccess(const std::optional<FileFacts>& old, const std::string&
         throw FileError("cannot set the permissions of the new " + petran::quoted(name) + ": " + reason(errno));
 }
 
-bool NewFile::putInPlace(const Place& target, bool)
+bool NewFile::putInPlace(const Place& target, bool replacing, const std::optional<FileIdentity>& expected)
 {
     {
         // In the folder the new file was made in, whatever its path leads to by now.
         const SignalsHeld held;
         pauseForTestsIfAsked(TestPause::InRename);
         const int folder = state_->folder.get();
-        if (::renameat(folder, state_->name.c_str(), folder, target.name.c_str()) != 0)
-            throw systemError();
+        const char* const name = state_->name.c_str();
+        switch (swapIntoPlace(folder, name, target.name.c_str(), replacing, expected)) {
+        case Swap::Done:
+            break;
+        case Swap::Refused:
+            return false;
+        case Swap::KeptAside: {
+            const std::string why = reason(errno);
+            state_->renamed = true; // what is under the new file's name now is the other program's
+            gTemporaryName = nullptr;
+            throw FileError("another program replaced the file meanwhile, and its file could not be put back: it "
+                            "is kept as " +
+                            petran::quoted(state_->name) + " (" + why + ")");
+        }
+        case Swap::Unsupported:
+            if (::renameat(folder, name, folder, target.name.c_str()) != 0)
+                throw systemError();
+            break;
+        }
         state_->renamed = true;
         gTemporaryName = nullptr;
         gReplaced = 1;

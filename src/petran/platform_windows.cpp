@@ -680,7 +680,7 @@ File& NewFile::file()
 void NewFile::takeAccess(const std::optional<FileFacts>&, const std::string&, std::vector<std::string>&)
 {}
 
-bool NewFile::putInPlace(const Place& target, bool replacing)
+bool NewFile::putInPlace(const Place& target, bool replacing, const std::optional<FileIdentity>&)
 {
     {
         // ReplaceFileW opens the new file itself; from here a stop request deletes it by name.

@@ -47,7 +47,7 @@ std::vector<std::uint8_t> image(Compression form)
     return e32::test::largeImage(64 * 1024, e32::test::Filler::LowEntropy, form);
 }
 
-// Another program's change to the file while a run is paused before its last check.
+// Another program's change to the file while a run is paused.
 struct Change {
     const char* name;
     std::function<void(const fs::path& file, const std::vector<std::uint8_t>& other)> make;
@@ -55,14 +55,14 @@ struct Change {
 
 // The run fails and the file stays as the other program left it: its bytes, time, permissions
 // and owner.
-void expectTheNewerFileKept(const Change& change)
+void expectTheNewerFileKept(const Change& change, Pause where = Pause::BeforeReplace)
 {
     SCOPED_TRACE(change.name);
     ScratchFolder folder;
     const fs::path file = folder / "image.dll";
     writeBytes(file, image(Compression::None));
     fs::permissions(file, fs::perms(0644));
-    PausedRun run({"-compress", "-compressionmethod", "bytepair", file.string()});
+    PausedRun run({"-compress", "-compressionmethod", "bytepair", file.string()}, where);
     ASSERT_TRUE(run.waitUntilPaused()) << describe(run.finish());
     change.make(file, image(Compression::Deflate));
     const auto changed = fs::exists(file) ? std::optional(snapshot(file)) : std::nullopt;
@@ -103,6 +103,20 @@ TEST(ChangedDuringARun, TheNewerFileIsKeptAndTheRunFails)
     };
     for (const Change& change : changes)
         expectTheNewerFileKept(change);
+}
+
+TEST(ChangedDuringARun, AReplacementAfterTheLastCheckIsKeptAndTheRunFails)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a run can only be paused just before its rename on POSIX";
+#endif
+    // Paused after the last check, just before the rename: what lands then must survive too.
+    expectTheNewerFileKept({"replaced by a rename just before petran's rename",
+                            [](const fs::path& file, const std::vector<std::uint8_t>& other) {
+                                writeBytes(file.string() + ".new", other);
+                                fs::rename(file.string() + ".new", file);
+                            }},
+                           Pause::InRename);
 }
 
 TEST(ChangedDuringARun, AnOwnerChangeIsKeptAndTheRunFails)
