@@ -37,39 +37,44 @@ void warnOfTrailingBytes(std::size_t consumed, std::size_t available, std::vecto
                            "the image. Compressing or decompressing drops them; a heap change keeps them.");
 }
 
-DecodedBody decodeCompressed(const ImageHeader& h, std::span<const std::uint8_t> stream)
+// Appends the body to `body` and returns the warnings.
+std::vector<std::string> decodeCompressedInto(std::vector<std::uint8_t>& body, const ImageHeader& h,
+                                              std::span<const std::uint8_t> stream)
 {
-    DecodedBody result;
+    std::vector<std::string> warnings;
+    const std::size_t start = body.size();
     const std::size_t expected = h.uncompressedSize;
     if (h.compressionType == compressionTypeValue(Compression::Deflate)) {
-        DeflateDecoded decoded = deflateDecode(stream, expected);
-        warnOfTrailingBytes(decoded.consumed, stream.size(), result.warnings);
-        result.body = std::move(decoded.data);
+        const std::size_t consumed = deflateDecodeInto(body, stream, expected);
+        warnOfTrailingBytes(consumed, stream.size(), warnings);
     } else {
         // Both blocks go straight into one buffer, so the body is never held twice.
         const std::size_t codeSize = static_cast<std::size_t>(h.codeSize);
-        result.body.reserve(expected);
-        const std::size_t codeBlock = bytePairDecodeBlockInto(result.body, stream, codeSize);
+        body.reserve(start + expected);
+        const std::size_t codeBlock = bytePairDecodeBlockInto(body, stream, codeSize);
         const std::size_t restBlock =
-            bytePairDecodeBlockInto(result.body, stream.subspan(codeBlock), expected - codeSize);
-        warnOfTrailingBytes(codeBlock + restBlock, stream.size(), result.warnings);
+            bytePairDecodeBlockInto(body, stream.subspan(codeBlock), expected - codeSize);
+        warnOfTrailingBytes(codeBlock + restBlock, stream.size(), warnings);
     }
-    if (result.body.size() != expected)
-        throw FormatError("the compressed body gives " + std::to_string(result.body.size()) + " bytes instead of " +
+    if (body.size() - start != expected)
+        throw FormatError("the compressed body gives " + std::to_string(body.size() - start) + " bytes instead of " +
                           std::to_string(expected) + ".");
-    return result;
+    return warnings;
 }
 
 } // namespace
 
-DecodedBody decodeBody(const ImageHeader& h, std::span<const std::uint8_t> file)
+std::vector<std::string> decodeBodyInto(std::vector<std::uint8_t>& body, const ImageHeader& h,
+                                        std::span<const std::uint8_t> file)
 {
     const auto stream = file.subspan(h.codeOffset);
-    if (!h.isCompressed())
-        return DecodedBody{std::vector<std::uint8_t>(stream.begin(), stream.end()), {}};
+    if (!h.isCompressed()) {
+        body.insert(body.end(), stream.begin(), stream.end());
+        return {};
+    }
     checkDeclaredSize(h);
     try {
-        return decodeCompressed(h, stream);
+        return decodeCompressedInto(body, h, stream);
     } catch (const FormatError& error) {
         // The codecs describe the fault in a clause; make a sentence of it.
         std::string message = std::string("The body cannot be decoded: ") + error.what();
@@ -81,6 +86,13 @@ DecodedBody decodeBody(const ImageHeader& h, std::span<const std::uint8_t> file)
                        compressionName(h.compressionType) + ".";
         throw FormatError(message);
     }
+}
+
+DecodedBody decodeBody(const ImageHeader& h, std::span<const std::uint8_t> file)
+{
+    DecodedBody result;
+    result.warnings = decodeBodyInto(result.body, h, file);
+    return result;
 }
 
 void encodeBodyInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> body, std::size_t codeSize,

@@ -19,6 +19,10 @@ struct DecodedBody {
 // Decodes the body of a file whose header passed validateHeader. Throws FormatError when the
 // compressed data is corrupt or does not give exactly iUncompressedSize bytes.
 DecodedBody decodeBody(const ImageHeader& header, std::span<const std::uint8_t> file);
+// The same, appending the body to `body` (after a header, say, so it is never copied); returns the
+// warnings.
+std::vector<std::string> decodeBodyInto(std::vector<std::uint8_t>& body, const ImageHeader& header,
+                                        std::span<const std::uint8_t> file);
 
 // Encodes an uncompressed body (code part first, `codeSize` bytes) in the given form.
 std::vector<std::uint8_t> encodeBody(std::span<const std::uint8_t> body, std::size_t codeSize, Compression method);

@@ -70,8 +70,9 @@ bool FileIdentity::operator==(const FileIdentity& other) const
 {
     if (exists != other.exists)
         return false;
-    return !exists ||
-           (volume == other.volume && index == other.index && size == other.size && modified == other.modified);
+    return !exists || (volume == other.volume && index == other.index && size == other.size &&
+                       modified == other.modified && owner == other.owner && group == other.group &&
+                       permissions == other.permissions);
 }
 
 TargetLock lockTarget(ReplaceTarget& target, std::vector<std::string>& notes)
@@ -108,24 +109,26 @@ std::vector<std::uint8_t> readFileBounded(const std::string& path, std::size_t m
     if (facts.identity.size > maxSize)
         throw tooLarge();
 
-    // One byte more than announced, so a file that grows meanwhile is still bounded and seen.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(facts.identity.size) + 1);
-    std::size_t used = 0;
+    // One byte more than announced, so a file that grows meanwhile is still bounded and seen. The
+    // room is made a step at a time, each step zeroed by the vector and filled by the read while it
+    // is still in the cache.
+    constexpr std::size_t kStep = 256 * 1024;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(facts.identity.size) + 1);
     for (;;) {
-        if (used == bytes.size()) {
-            if (used > maxSize)
-                throw tooLarge();
-            bytes.resize(std::min(used + 65536, maxSize + 1));
-        }
+        const std::size_t used = bytes.size();
+        if (used > maxSize)
+            throw tooLarge();
+        std::size_t room = std::min(used + kStep, maxSize + 1);
+        if (used < bytes.capacity())
+            room = std::min(room, bytes.capacity()); // a file that grows is the only one read past it
+        bytes.resize(room);
         const std::span<std::uint8_t> free = std::span(bytes).subspan(used);
         const std::size_t got = failingWith("cannot read " + petran::quoted(path), [&] { return file.read(free); });
+        bytes.resize(used + got);
         if (got == 0)
             break;
-        used += got;
     }
-    if (used > maxSize)
-        throw tooLarge();
-    bytes.resize(used);
     return bytes;
 }
 
@@ -210,18 +213,18 @@ std::vector<std::string> replaceFile(const ReplaceTarget& target, std::span<cons
     platform::NewFile temporary =
         failingWith("cannot create a new file in the folder " + petran::quoted(place.folder) + " to replace " +
                         petran::quoted(name),
-                    [&] { return platform::NewFile(place.folder + "/" + place.ownPrefix, interruptedStatus); });
+                    [&] { return platform::NewFile(place, interruptedStatus); });
     failingWith("cannot write the new " + petran::quoted(name), [&] { temporary.file().write(bytes); });
     temporary.takeAccess(old, name, notes);
     if (old)
         moveTimePast(temporary.file(), old->identity.modified, name);
     failingWith("cannot write the new " + petran::quoted(name) + " to disk", [&] { temporary.file().flush(); });
 
-    platform::pauseForTestsIfAsked();
+    platform::pauseForTestsIfAsked(platform::TestPause::BeforeReplace);
     // Another program may have replaced or rewritten the file meanwhile; its version wins.
     checkUnchanged();
     if (!failingWith("cannot replace " + petran::quoted(target.path),
-                     [&] { return temporary.putInPlace(place, target.exists); }))
+                     [&] { return temporary.putInPlace(place, target.exists, target.expected); }))
         throw changed();
     return notes;
 }

@@ -37,13 +37,18 @@ struct FileTime {
     auto operator<=>(const FileTime&) const = default;
 };
 
-// What tells one version of a file from another: which file it is, its size and its time.
+// What tells one version of a file from another: which file it is, its size and its time, and on
+// POSIX who owns it and its permission bits (a rewrite would otherwise undo another program's
+// chmod or chown).
 struct FileIdentity {
     bool exists = false;
     std::uint64_t volume = 0; // the device, or the volume's serial number
     std::uint64_t index = 0;  // the inode, or the file index on the volume
     std::uint64_t size = 0;
     FileTime modified;
+    std::uint32_t owner = 0; // POSIX only, like the two below
+    std::uint32_t group = 0;
+    std::uint32_t permissions = 0;
     bool operator==(const FileIdentity& other) const;
 };
 
@@ -95,7 +100,8 @@ ReplaceTarget checkReplaceable(const std::string& userPath);
 // On failure the target is as it was. When `target.expected` is set and the path no longer holds
 // that version, the newer file is left alone and FileChangedError is thrown. A stop request during
 // the write (SIGINT, SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break, a closed console) removes the new file
-// and ends the process with status `interruptedStatus`. Returns notes for the user: other hard
+// and ends the process with status `interruptedStatus`; one that comes once the new file is in
+// place ends it with status 0, since the file has been rewritten. Returns notes for the user: other hard
 // links that keep the old bytes, an owner that could not be kept.
 std::vector<std::string> replaceFile(const ReplaceTarget& target, std::span<const std::uint8_t> bytes,
                                      int interruptedStatus = 4);

@@ -39,7 +39,7 @@ int runWith(const std::vector<std::string>& args)
 int wmain(int argc, wchar_t** argv)
 {
     std::set_terminate(onTerminate);
-    petran::platform::prepareStandardStreams();
+    petran::platform::prepareProcess();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::optional<std::string> arg = petran::utf8FromWide(argv[i]);
@@ -55,7 +55,7 @@ int wmain(int argc, wchar_t** argv)
 int main(int argc, char** argv)
 {
     std::set_terminate(onTerminate);
-    petran::platform::prepareStandardStreams();
+    petran::platform::prepareProcess();
     return runWith(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 }
 #endif

@@ -33,10 +33,6 @@ struct FileFacts {
     FileIdentity identity;
     std::uint64_t links = 1; // names the file has
     bool readOnly = false;   // the owner write bit is clear (POSIX), the read-only attribute (Windows)
-    // POSIX only: what a rewrite keeps of the old file.
-    std::uint32_t owner = 0;
-    std::uint32_t group = 0;
-    std::uint32_t permissions = 0;
 };
 
 // An open file, closed when destroyed. Never inherited by child processes.
@@ -107,13 +103,17 @@ Locked lockFile(const Place& place, bool exists);
 std::vector<std::string> removeLeftovers(const std::string& folder,
                                          const std::function<bool(std::string_view)>& isLeftover);
 
-// The new file of a rewrite, created exclusively beside the target: its path is `pathPrefix` and
-// six characters that make it a fresh name. While it exists, a stop request (SIGINT, SIGTERM,
-// SIGHUP; Ctrl+C, Ctrl+Break, a closed console) removes it, says so on standard error and ends the
-// process with `interruptedStatus`. Destroying it removes it unless it was put in place.
+// The new file of a rewrite, created exclusively in the target's folder: its name is the place's
+// own prefix and six characters that make it a fresh name. On POSIX the folder is opened once and
+// the file is created, renamed and removed through that descriptor, so a folder renamed meanwhile
+// (or a link to it pointed elsewhere) still gets its new file removed. While it exists, a stop
+// request (SIGINT, SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break, a closed console) removes it, says so on
+// standard error and ends the process with `interruptedStatus`; once it is in place, a stop
+// request says it came too late and ends the process with status 0. Destroying it removes it
+// unless it was put in place.
 class NewFile {
 public:
-    NewFile(const std::string& pathPrefix, int interruptedStatus);
+    NewFile(const Place& place, int interruptedStatus);
     ~NewFile();
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
@@ -124,23 +124,28 @@ public:
     // not (throws FileError). Windows: nothing to do, the replacement keeps the old file's
     // attributes and access list, and a new file gets the folder's.
     void takeAccess(const std::optional<FileFacts>& old, const std::string& name, std::vector<std::string>& notes);
-    // Puts it at the target: over the file there when `replacing`. When not replacing and a file
-    // has appeared at the target meanwhile, Windows leaves that file alone and returns false;
-    // POSIX's rename replaces it.
-    bool putInPlace(const Place& target, bool replacing);
+    // Puts it at the target: over the file there when `replacing`. Returns false, leaving the
+    // target alone, when a file has appeared at the target meanwhile although not replacing, or
+    // (Linux, where the file system can swap two names) when the file it replaced turns out not
+    // to be `expected`: then the two are swapped back. Elsewhere the rename replaces what it finds.
+    bool putInPlace(const Place& target, bool replacing, const std::optional<FileIdentity>& expected);
 
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
-// With PETRAN_TEST_STOP_BEFORE_REPLACE set, a test stops the tool here, with the new file written
-// and not yet in place, to change the file or interrupt the run at a known moment.
-void pauseForTestsIfAsked();
+// Where a test may stop the tool, with PETRAN_TEST_STOP_BEFORE_REPLACE set, to change the file or
+// interrupt the run at a known moment: before the last check that the file is unchanged (any value
+// but "rename"), or with "rename" on POSIX, just before the rename with the stop signals held.
+enum class TestPause { BeforeReplace, InRename };
+void pauseForTestsIfAsked(TestPause where);
 
-// Makes standard output and error carry UTF-8 text: a Windows console shows it through its
-// wide-character calls; anything else (a pipe, a file, any POSIX stream) gets the bytes unchanged.
-void prepareStandardStreams();
+// Sets the process up before anything else. Standard output and error carry UTF-8 text: a Windows
+// console shows it through its wide-character calls; anything else (a pipe, a file, any POSIX
+// stream) gets the bytes unchanged. On POSIX a file size limit (ulimit -f) makes a write fail
+// with an error the tool reports, instead of killing it with SIGXFSZ.
+void prepareProcess();
 
 // Standard error goes to a person's terminal or console.
 bool standardErrorIsTerminal();

@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -56,33 +59,45 @@ FileFacts factsOf(const struct stat& status)
     facts.kind = S_ISREG(status.st_mode)   ? FileKind::Regular
                  : S_ISDIR(status.st_mode) ? FileKind::Folder
                                            : FileKind::Other;
-    facts.identity = FileIdentity{true, static_cast<std::uint64_t>(status.st_dev),
-                                  static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
-                                  FileTime{status.st_mtim.tv_sec, static_cast<std::int32_t>(status.st_mtim.tv_nsec)}};
+    facts.identity = FileIdentity{true,
+                                  static_cast<std::uint64_t>(status.st_dev),
+                                  static_cast<std::uint64_t>(status.st_ino),
+                                  static_cast<std::uint64_t>(status.st_size),
+                                  FileTime{status.st_mtim.tv_sec, static_cast<std::int32_t>(status.st_mtim.tv_nsec)},
+                                  status.st_uid,
+                                  status.st_gid,
+                                  status.st_mode & 07777u};
     facts.links = status.st_nlink;
     facts.readOnly = (status.st_mode & S_IWUSR) == 0;
-    facts.owner = status.st_uid;
-    facts.group = status.st_gid;
-    facts.permissions = status.st_mode & 07777;
     return facts;
 }
 
 // The signals that end a run early on a user's request; while a new file exists, their handler
-// removes it before the process ends.
+// removes it (by its name in the folder opened for it) before the process ends.
 constexpr std::array<int, 3> kStopSignals{SIGINT, SIGTERM, SIGHUP};
-const char* volatile gTemporaryPath = nullptr;
+volatile int gTemporaryFolder = -1;
+const char* volatile gTemporaryName = nullptr;
 volatile std::sig_atomic_t gInterruptedStatus = 4;
 
 volatile std::sig_atomic_t gReplaced = 0;
 
+void say(std::string_view text)
+{
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
 extern "C" void removeTemporaryAndExit(int)
 {
-    if (const char* path = gTemporaryPath)
-        ::unlink(path);
-    static constexpr char kNothing[] = "petran: interrupted by a signal; nothing was written\n";
-    static constexpr char kAfter[] = "petran: interrupted by a signal just after the new file was put in place\n";
-    [[maybe_unused]] const ssize_t ignored = gReplaced ? ::write(STDERR_FILENO, kAfter, sizeof kAfter - 1)
-                                                       : ::write(STDERR_FILENO, kNothing, sizeof kNothing - 1);
+    if (gReplaced) {
+        // The file is rewritten: the run has done what it was asked, however late the request.
+        // The folder's flush that would have followed is made here.
+        ::fsync(gTemporaryFolder);
+        say("petran: the stop request came after the new file was put in place; the file is rewritten\n");
+        ::_exit(0);
+    }
+    if (const char* name = gTemporaryName)
+        ::unlinkat(gTemporaryFolder, name, 0);
+    say("petran: interrupted by a signal; nothing was written\n");
     ::_exit(gInterruptedStatus);
 }
 
@@ -222,6 +237,9 @@ void File::write(std::span<const std::uint8_t> bytes)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EFBIG)
+                throw SystemError(reason(EFBIG) + " (larger than a file may be here: a file size limit, as ulimit -f "
+                                                  "sets, or the file system's own)");
             throw systemError();
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
@@ -349,27 +367,109 @@ std::vector<std::string> removeLeftovers(const std::string& folder,
     return removed;
 }
 
-// The new file and the stop-signal handlers that remove it. It is locked while it exists, which
-// tells a later run that it belongs to a live process.
+namespace {
+
+// Six characters for a fresh name, as mkstemp makes them.
+std::string randomSuffix()
+{
+    static constexpr std::string_view kCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 generator(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    std::uniform_int_distribution<std::size_t> pick(0, kCharacters.size() - 1);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += kCharacters[pick(generator)];
+    return suffix;
+}
+
+int openFolder(const std::string& folder)
+{
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw systemError();
+    return descriptor;
+}
+
+// Done: the new file is in place. Refused: the target is left as another program made it.
+// KeptAside: that program's file could not be swapped back and is under the new file's name.
+enum class Swap { Done, Refused, KeptAside, Unsupported };
+
+// The rename that closes the gap between the last check and the replacement, where the file
+// system allows: the new file and the old one swap names at once, and the old one, now under the
+// new file's name, is compared with the version that may be replaced; when another program's
+// file landed in the gap, the two swap back and that file stays. A new name is only taken while
+// it is free. Unsupported: the file system (or the system) has no such renames.
+Swap swapIntoPlace(int folder, const char* from, const char* to, bool replacing,
+                   const std::optional<FileIdentity>& expected)
+{
+#if defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
+    const auto unsupported = [] { return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP; };
+    if (!replacing) {
+        if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
+            return Swap::Done;
+        if (errno == EEXIST)
+            return Swap::Refused;
+        if (unsupported())
+            return Swap::Unsupported;
+        throw systemError();
+    }
+    if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT)
+            return Swap::Refused; // the old file has gone
+        if (unsupported())
+            return Swap::Unsupported;
+        throw systemError();
+    }
+    struct stat displaced {};
+    const bool unchanged = !expected || (::fstatat(folder, from, &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                         factsOf(displaced).identity == *expected);
+    if (unchanged) {
+        ::unlinkat(folder, from, 0); // the old file; its other hard links keep it
+        return Swap::Done;
+    }
+    return ::renameat2(folder, from, folder, to, RENAME_EXCHANGE) == 0 ? Swap::Refused : Swap::KeptAside;
+#else
+    static_cast<void>(folder);
+    static_cast<void>(from);
+    static_cast<void>(to);
+    static_cast<void>(replacing);
+    static_cast<void>(expected);
+    return Swap::Unsupported;
+#endif
+}
+
+} // namespace
+
+// The new file, the folder it was made in, and the stop-signal handlers that remove it. It is
+// locked while it exists, which tells a later run that it belongs to a live process.
 struct NewFile::State {
-    explicit State(int status) : handlers(status) {}
+    explicit State(int status, int folderDescriptor) : handlers(status), folder(folderDescriptor) {}
     StopSignalHandlers handlers; // first in, last out: they outlive the file
-    std::string path;
+    Descriptor folder;
+    std::string name;
     std::optional<File> file;
     bool renamed = false;
 };
 
-NewFile::NewFile(const std::string& pathPrefix, int interruptedStatus)
-    : state_(std::make_unique<State>(interruptedStatus))
+NewFile::NewFile(const Place& place, int interruptedStatus)
+    : state_(std::make_unique<State>(interruptedStatus, openFolder(place.folder)))
 {
-    state_->path = pathPrefix + "XXXXXX";
-    const SignalsHeld held;
-    const int descriptor = ::mkostemp(state_->path.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        throw systemError();
-    state_->file.emplace(File(descriptor));
-    ::flock(descriptor, LOCK_EX | LOCK_NB);
-    gTemporaryPath = state_->path.c_str();
+    const int folder = state_->folder.get();
+    for (int attempt = 0;; ++attempt) {
+        std::string name = place.ownPrefix + randomSuffix();
+        const SignalsHeld held;
+        const int descriptor =
+            ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (descriptor >= 0) {
+            state_->name = std::move(name);
+            state_->file.emplace(File(descriptor));
+            ::flock(descriptor, LOCK_EX | LOCK_NB);
+            gTemporaryFolder = folder;
+            gTemporaryName = state_->name.c_str();
+            return;
+        }
+        if (errno != EEXIST || attempt == 100)
+            throw systemError();
+    }
 }
 
 NewFile::~NewFile()
@@ -377,10 +477,10 @@ NewFile::~NewFile()
     if (!state_->file)
         return;
     const SignalsHeld held;
-    gTemporaryPath = nullptr;
+    gTemporaryName = nullptr;
     state_->file.reset();
     if (!state_->renamed)
-        ::unlink(state_->path.c_str());
+        ::unlinkat(state_->folder.get(), state_->name.c_str(), 0);
 }
 
 File& NewFile::file()
@@ -391,49 +491,70 @@ File& NewFile::file()
 void NewFile::takeAccess(const std::optional<FileFacts>& old, const std::string& name, std::vector<std::string>& notes)
 {
     const int descriptor = fd(state_->file->handle_);
-    if (old && ::fchown(descriptor, old->owner, old->group) != 0) {
+    if (old && ::fchown(descriptor, old->identity.owner, old->identity.group) != 0) {
         // Only root may give a file to another user (or to a group it is not in); then the new
         // file belongs to whoever rewrote it, as with any editor's save, and the user is told.
         if (errno != EPERM)
             throw FileError("cannot set the owner of the new " + petran::quoted(name) + ": " + reason(errno));
-        if (old->owner != ::geteuid())
+        if (old->identity.owner != ::geteuid())
             notes.push_back("the new " + petran::quoted(name) + " belongs to you, not to its previous owner (user id " +
-                            std::to_string(old->owner) + "): only root can keep another user's file theirs");
+                            std::to_string(old->identity.owner) + "): only root can keep another user's file theirs");
         else
             notes.push_back("the new " + petran::quoted(name) + " has your group, not its previous group (group id " +
-                            std::to_string(old->group) + "), which you are not a member of");
+                            std::to_string(old->identity.group) + "), which you are not a member of");
     }
-    const mode_t mode = old ? static_cast<mode_t>(old->permissions) : newFileMode();
+    const mode_t mode = old ? static_cast<mode_t>(old->identity.permissions) : newFileMode();
     if (::fchmod(descriptor, mode) != 0)
         throw FileError("cannot set the permissions of the new " + petran::quoted(name) + ": " + reason(errno));
 }
 
-bool NewFile::putInPlace(const Place& target, bool)
+bool NewFile::putInPlace(const Place& target, bool replacing, const std::optional<FileIdentity>& expected)
 {
     {
+        // In the folder the new file was made in, whatever its path leads to by now.
         const SignalsHeld held;
-        if (::rename(state_->path.c_str(), target.path.c_str()) != 0)
-            throw systemError();
+        pauseForTestsIfAsked(TestPause::InRename);
+        const int folder = state_->folder.get();
+        const char* const name = state_->name.c_str();
+        switch (swapIntoPlace(folder, name, target.name.c_str(), replacing, expected)) {
+        case Swap::Done:
+            break;
+        case Swap::Refused:
+            return false;
+        case Swap::KeptAside: {
+            const std::string why = reason(errno);
+            state_->renamed = true; // what is under the new file's name now is the other program's
+            gTemporaryName = nullptr;
+            throw FileError("another program replaced the file meanwhile, and its file could not be put back: it "
+                            "is kept as " +
+                            petran::quoted(state_->name) + " (" + why + ")");
+        }
+        case Swap::Unsupported:
+            if (::renameat(folder, name, folder, target.name.c_str()) != 0)
+                throw systemError();
+            break;
+        }
         state_->renamed = true;
-        gTemporaryPath = nullptr;
+        gTemporaryName = nullptr;
         gReplaced = 1;
     }
     // From here the new file is in place, so nothing may report a failure: the folder's flush
     // is best effort (some file systems refuse fsync on folders), and the time was already set.
-    const Descriptor folderFd(::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() >= 0)
-        ::fsync(folderFd.get());
+    ::fsync(state_->folder.get());
     return true;
 }
 
-void pauseForTestsIfAsked()
+void pauseForTestsIfAsked(TestPause where)
 {
-    if (std::getenv("PETRAN_TEST_STOP_BEFORE_REPLACE") != nullptr)
+    const char* const asked = std::getenv("PETRAN_TEST_STOP_BEFORE_REPLACE");
+    if (asked != nullptr && (std::string_view(asked) == "rename") == (where == TestPause::InRename))
         ::raise(SIGSTOP);
 }
 
-void prepareStandardStreams()
-{}
+void prepareProcess()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+}
 
 bool standardErrorIsTerminal()
 {

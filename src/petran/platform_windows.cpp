@@ -286,6 +286,15 @@ public:
 BOOL WINAPI removeNewFileAndExit(DWORD)
 {
     AcquireSRWLockExclusive(&gStopLock);
+    DWORD written = 0;
+    if (gReplaced) {
+        // The file is rewritten: the run has done what it was asked, however late the request.
+        static constexpr std::string_view kLate = "petran: the stop request came after the new file was put in place; "
+                                                  "the file is rewritten\n";
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), kLate.data(), static_cast<DWORD>(kLate.size()), &written, nullptr);
+        TerminateProcess(GetCurrentProcess(), 0);
+        return TRUE;
+    }
     if (gNewFile != INVALID_HANDLE_VALUE) {
         // The file goes when its handle closes, which ending the process does.
         FILE_DISPOSITION_INFO gone{TRUE};
@@ -293,13 +302,9 @@ BOOL WINAPI removeNewFileAndExit(DWORD)
     } else if (!gNewFilePath.empty()) {
         DeleteFileW(gNewFilePath.c_str());
     }
-    static constexpr char kNothing[] = "petran: interrupted (Ctrl+C, Ctrl+Break or the console closed); nothing "
-                                       "was written\n";
-    static constexpr char kAfter[] = "petran: interrupted (Ctrl+C, Ctrl+Break or the console closed) just after the "
-                                     "new file was put in place\n";
-    const std::string_view message = gReplaced ? std::string_view(kAfter) : std::string_view(kNothing);
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), message.data(), static_cast<DWORD>(message.size()), &written, nullptr);
+    static constexpr std::string_view kNothing =
+        "petran: interrupted (Ctrl+C, Ctrl+Break or the console closed); nothing was written\n";
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), kNothing.data(), static_cast<DWORD>(kNothing.size()), &written, nullptr);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(gInterruptedStatus));
     return TRUE;
 }
@@ -633,10 +638,9 @@ struct NewFile::State {
     bool keep = false; // the new file holds the only copy of the data
 };
 
-NewFile::NewFile(const std::string& pathPrefix, int interruptedStatus)
-    : state_(std::make_unique<State>(interruptedStatus))
+NewFile::NewFile(const Place& place, int interruptedStatus) : state_(std::make_unique<State>(interruptedStatus))
 {
-    const std::wstring prefix = nativePath(pathPrefix, PathForm::Full);
+    const std::wstring prefix = nativePath(place.folder + "/" + place.ownPrefix, PathForm::Full);
     for (int attempt = 0;; ++attempt) {
         const std::wstring path = prefix + randomSuffix();
         const StopLockHeld held;
@@ -676,7 +680,7 @@ File& NewFile::file()
 void NewFile::takeAccess(const std::optional<FileFacts>&, const std::string&, std::vector<std::string>&)
 {}
 
-bool NewFile::putInPlace(const Place& target, bool replacing)
+bool NewFile::putInPlace(const Place& target, bool replacing, const std::optional<FileIdentity>&)
 {
     {
         // ReplaceFileW opens the new file itself; from here a stop request deletes it by name.
@@ -731,9 +735,11 @@ bool NewFile::putInPlace(const Place& target, bool replacing)
     throw systemError(error);
 }
 
-void pauseForTestsIfAsked()
+void pauseForTestsIfAsked(TestPause where)
 {
-    if (std::getenv("PETRAN_TEST_STOP_BEFORE_REPLACE") == nullptr)
+    // Only the pause before the last check: a test can't hold a console event back on Windows.
+    const char* const asked = std::getenv("PETRAN_TEST_STOP_BEFORE_REPLACE");
+    if (asked == nullptr || std::string_view(asked) == "rename" || where != TestPause::BeforeReplace)
         return;
     // Windows can't stop a process from outside: say so on standard output, and go on once a byte
     // (or the end) comes on standard input.
@@ -744,7 +750,7 @@ void pauseForTestsIfAsked()
     ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &count, nullptr);
 }
 
-void prepareStandardStreams()
+void prepareProcess()
 {
     // Buffers live until the end of the process and give the streams back before they go.
     static std::optional<ConsoleBuffer> out, err;

@@ -3,6 +3,7 @@
 // a test can change the file, kill the run or ask it to stop at that moment. paused_run_posix.cpp
 // stops it with SIGSTOP; paused_run_windows.cpp, where nothing can stop a process from outside,
 // lets it wait for a byte on its standard input.
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,10 +25,14 @@ inline void PrintTo(const StopRequest& request, std::ostream* os)
 }
 std::vector<StopRequest> stopRequests();
 
+// Where the run stops: nowhere, once its new file is written (before the last check that the file
+// is unchanged), or (POSIX) in the rename, with its stop signals held.
+enum class Pause { No, BeforeReplace, InRename };
+
 class PausedRun {
 public:
-    // Starts petran with `args`; with `pause` false it runs straight through.
-    PausedRun(const std::vector<std::string>& args, bool pause = true);
+    // Starts petran with `args`.
+    PausedRun(const std::vector<std::string>& args, Pause pause = Pause::BeforeReplace);
     ~PausedRun();
     PausedRun(const PausedRun&) = delete;
     PausedRun& operator=(const PausedRun&) = delete;
@@ -55,5 +60,6 @@ private:
 
 // The temporary files of petran runs in `folder` (its lock file, on Windows, is not one of them).
 std::vector<std::string> temporaries(const ScratchFolder& folder);
+std::vector<std::string> temporaries(const std::filesystem::path& folder);
 
 } // namespace petran::test

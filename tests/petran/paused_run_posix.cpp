@@ -23,7 +23,7 @@ struct PausedRun::State {
     int wstatus = 0;
 };
 
-PausedRun::PausedRun(const std::vector<std::string>& args, bool pause) : state_(std::make_unique<State>())
+PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause) : state_(std::make_unique<State>())
 {
     std::vector<char*> argv{const_cast<char*>(PETRAN_EXECUTABLE)};
     for (const std::string& arg : args)
@@ -41,10 +41,10 @@ PausedRun::PausedRun(const std::vector<std::string>& args, bool pause) : state_(
         const int devNull = ::open("/dev/null", O_RDWR);
         if (devNull < 0 || ::dup2(devNull, 0) < 0 || ::dup2(devNull, 1) < 0 || ::dup2(fds[1], 2) < 0)
             ::_exit(121);
-        if (pause)
-            ::setenv("PETRAN_TEST_STOP_BEFORE_REPLACE", "1", 1);
-        else
+        if (pause == Pause::No)
             ::unsetenv("PETRAN_TEST_STOP_BEFORE_REPLACE");
+        else
+            ::setenv("PETRAN_TEST_STOP_BEFORE_REPLACE", pause == Pause::InRename ? "rename" : "1", 1);
         ::execv(PETRAN_EXECUTABLE, argv.data());
         ::_exit(124);
     }

@@ -38,7 +38,7 @@ struct PausedRun::State {
     std::thread errReader;
 };
 
-PausedRun::PausedRun(const std::vector<std::string>& args, bool pause) : state_(std::make_unique<State>())
+PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause) : state_(std::make_unique<State>())
 {
     win32::Pipe input = win32::makePipe();
     state_->output = win32::makePipe();
@@ -49,7 +49,9 @@ PausedRun::PausedRun(const std::vector<std::string>& args, bool pause) : state_(
     options.error = state_->errors.write.get();
     // A console of its own, so that console events reach it and nothing else.
     options.creationFlags = CREATE_NEW_CONSOLE;
-    options.environment = {{"PETRAN_TEST_STOP_BEFORE_REPLACE", pause ? std::optional<std::string>("1") : std::nullopt}};
+    // The pause in the rename is POSIX's only; here it runs straight through.
+    options.environment = {{"PETRAN_TEST_STOP_BEFORE_REPLACE",
+                            pause == Pause::BeforeReplace ? std::optional<std::string>("1") : std::nullopt}};
     state_->child = win32::startProcess(PETRAN_EXECUTABLE, args, options);
     state_->input = std::move(input.write);
     state_->output.write.reset();

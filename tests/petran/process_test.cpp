@@ -336,16 +336,20 @@ TEST_F(PetranTest, AnOutputFileInAMissingFolderLeavesTheInputAlone)
     expectNoLeftovers({"image.dll"});
 }
 
-TEST_F(PetranTest, AWriteThatFailsHalfWayRemovesTheNewFile)
+TEST_F(PetranTest, AWriteOverTheFileSizeLimitFailsAndRemovesTheNewFile)
 {
     if (kWindows)
         GTEST_SKIP() << "Windows has no limit on the size of the files one process writes, to make a write fail";
     const fs::path file = image(Compression::Deflate);
     const FileState before = snapshot(file);
-    // The uncompressed image is larger than the compressed one, so its write hits the limit.
+    // The uncompressed image is larger than the compressed one, so its write hits the limit, set
+    // as ulimit -f sets it: the signal that comes with it must not end the run.
     ProcessOptions options;
     options.fileSizeLimit = before.bytes.size();
-    expectRefused(petran({"-nocompress", file.string()}, options), kFileError, "cannot write the new", file, before);
+    const ProcessResult result = petran({"-nocompress", file.string()}, options);
+    EXPECT_EQ(result.signal, 0) << describe(result);
+    expectRefused(result, kFileError, "cannot write the new", file, before);
+    EXPECT_NE(result.err.find("ulimit -f"), std::string::npos) << describe(result);
     expectNoLeftovers({"image.dll"});
 }
 

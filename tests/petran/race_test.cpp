@@ -6,6 +6,12 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "e32/operations.h"
 #include "fixture.h"
@@ -21,18 +27,66 @@ using e32::Compression;
 
 constexpr int kFileError = 4;
 
+#ifdef _WIN32
+using Owner = int; // Windows' owners are in access lists, which a rewrite keeps anyway
+Owner ownerOf(const fs::path&)
+{
+    return 0;
+}
+#else
+using Owner = std::pair<uid_t, gid_t>;
+Owner ownerOf(const fs::path& file)
+{
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? Owner{status.st_uid, status.st_gid} : Owner{};
+}
+#endif
+
 std::vector<std::uint8_t> image(Compression form)
 {
     return e32::test::largeImage(64 * 1024, e32::test::Filler::LowEntropy, form);
 }
 
+// Another program's change to the file while a run is paused.
+struct Change {
+    const char* name;
+    std::function<void(const fs::path& file, const std::vector<std::uint8_t>& other)> make;
+};
+
+// The run fails and the file stays as the other program left it: its bytes, time, permissions
+// and owner.
+void expectTheNewerFileKept(const Change& change, Pause where = Pause::BeforeReplace)
+{
+    SCOPED_TRACE(change.name);
+    ScratchFolder folder;
+    const fs::path file = folder / "image.dll";
+    writeBytes(file, image(Compression::None));
+    fs::permissions(file, fs::perms(0644));
+    PausedRun run({"-compress", "-compressionmethod", "bytepair", file.string()}, where);
+    ASSERT_TRUE(run.waitUntilPaused()) << describe(run.finish());
+    change.make(file, image(Compression::Deflate));
+    const auto changed = fs::exists(file) ? std::optional(snapshot(file)) : std::nullopt;
+    const Owner changedOwner = ownerOf(file);
+    run.resume();
+    const ProcessResult result = run.finish();
+
+    EXPECT_EQ(result.status, kFileError) << describe(result);
+    EXPECT_NE(result.err.find("was changed by another program"), std::string::npos) << describe(result);
+    if (changed) {
+        const FileState after = snapshot(file);
+        EXPECT_EQ(after.bytes, changed->bytes) << "the other program's file was replaced";
+        EXPECT_EQ(after.modified, changed->modified);
+        EXPECT_EQ(after.mode, changed->mode) << "the other program's permissions were undone";
+        EXPECT_EQ(ownerOf(file), changedOwner) << "the other program's owner was undone";
+    } else {
+        EXPECT_FALSE(fs::exists(file)) << "a removed file came back";
+    }
+    EXPECT_TRUE(temporaries(folder).empty());
+}
+
 TEST(ChangedDuringARun, TheNewerFileIsKeptAndTheRunFails)
 {
-    struct Case {
-        const char* name;
-        std::function<void(const fs::path& file, const std::vector<std::uint8_t>& other)> change;
-    };
-    const Case cases[] = {
+    const Change changes[] = {
         {"replaced by a rename",
          [](const fs::path& file, const std::vector<std::uint8_t>& other) {
              writeBytes(file.string() + ".new", other);
@@ -41,30 +95,80 @@ TEST(ChangedDuringARun, TheNewerFileIsKeptAndTheRunFails)
         {"written over in place",
          [](const fs::path& file, const std::vector<std::uint8_t>& other) { writeBytes(file, other); }},
         {"removed", [](const fs::path& file, const std::vector<std::uint8_t>&) { fs::remove(file); }},
+#ifndef _WIN32
+        // The new file would take the permissions read before the write.
+        {"given other permissions",
+         [](const fs::path& file, const std::vector<std::uint8_t>&) { fs::permissions(file, fs::perms(0600)); }},
+#endif
     };
-    const std::vector<std::uint8_t> other = image(Compression::Deflate);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Change& change : changes)
+        expectTheNewerFileKept(change);
+}
+
+TEST(ChangedDuringARun, AReplacementAfterTheLastCheckIsKeptAndTheRunFails)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a run can only be paused just before its rename on POSIX";
+#endif
+    // Paused after the last check, just before the rename: what lands then must survive too.
+    expectTheNewerFileKept({"replaced by a rename just before petran's rename",
+                            [](const fs::path& file, const std::vector<std::uint8_t>& other) {
+                                writeBytes(file.string() + ".new", other);
+                                fs::rename(file.string() + ".new", file);
+                            }},
+                           Pause::InRename);
+}
+
+TEST(ChangedDuringARun, AnOwnerChangeIsKeptAndTheRunFails)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows file's owner is in its access list, which the replacement keeps anyway";
+#else
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another owner";
+    expectTheNewerFileKept({"given to another owner", [](const fs::path& file, const std::vector<std::uint8_t>&) {
+                                ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+                            }});
+#endif
+}
+
+TEST(FolderChangedDuringARun, TheNewFileIsRemovedFromTheFolderItWasMadeIn)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows does not rename a folder that holds an open file";
+#endif
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "a link to the folder pointed elsewhere" : "the folder renamed");
         ScratchFolder folder;
-        const fs::path file = folder / "image.dll";
-        writeBytes(file, image(Compression::None));
-        PausedRun run({"-compress", "-compressionmethod", "bytepair", file.string()});
+        const fs::path made = folder / "a";
+        fs::create_directory(made);
+        fs::create_directory(folder / "b");
+        writeBytes(made / "image.dll", image(Compression::None));
+        const FileState before = snapshot(made / "image.dll");
+        fs::path named = made / "image.dll";
+        if (throughLink) {
+            fs::create_directory_symlink("a", folder / "link");
+            named = folder / "link" / "image.dll";
+        }
+        PausedRun run({"-compress", "-compressionmethod", "bytepair", named.string()});
         ASSERT_TRUE(run.waitUntilPaused()) << describe(run.finish());
-        c.change(file, other);
-        const auto changed = fs::exists(file) ? std::optional(snapshot(file)) : std::nullopt;
+        ASSERT_EQ(temporaries(made).size(), 1u);
+        fs::path madeNow = made;
+        if (throughLink) {
+            fs::remove(folder / "link");
+            fs::create_directory_symlink("b", folder / "link");
+        } else {
+            madeNow = folder / "moved";
+            fs::rename(made, madeNow);
+        }
         run.resume();
         const ProcessResult result = run.finish();
 
         EXPECT_EQ(result.status, kFileError) << describe(result);
         EXPECT_NE(result.err.find("was changed by another program"), std::string::npos) << describe(result);
-        if (changed) {
-            const FileState after = snapshot(file);
-            EXPECT_EQ(after.bytes, changed->bytes) << "the other program's file was replaced";
-            EXPECT_EQ(after.modified, changed->modified);
-        } else {
-            EXPECT_FALSE(fs::exists(file)) << "a removed file came back";
-        }
-        EXPECT_TRUE(temporaries(folder).empty());
+        EXPECT_TRUE(temporaries(madeNow).empty()) << "the new file was left behind";
+        EXPECT_EQ(snapshot(madeNow / "image.dll").bytes, before.bytes);
+        EXPECT_TRUE(fs::is_empty(folder / "b"));
     }
 }
 
@@ -77,7 +181,7 @@ TEST(ConcurrentRuns, TakeTurnsOnOneFile)
 
     PausedRun first({"-compress", "-compressionmethod", "deflate", file.string()});
     ASSERT_TRUE(first.waitUntilPaused()) << describe(first.finish());
-    PausedRun second({"-compress", "-compressionmethod", "bytepair", file.string()}, false);
+    PausedRun second({"-compress", "-compressionmethod", "bytepair", file.string()}, Pause::No);
     // The second run has to wait for the first one's lock; without it, it would be done by now.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(second.running()) << "the second run did not wait for the first";

@@ -1,5 +1,6 @@
 // A stop request (Ctrl+C, a terminal or console closed, a kill) while petran writes: the new file
-// goes, the user's file stays as it was, and the status says the run failed.
+// goes, the user's file stays as it was, and the status says the run failed. One that comes while
+// the new file is put in place is too late to stop it: the file is rewritten and the run succeeds.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -43,14 +44,47 @@ TEST_P(StopSignalDuringTheWrite, RemovesTheNewFileAndLeavesTheImage)
     EXPECT_EQ(after.modified, before.modified);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachRequest, StopSignalDuringTheWrite, testing::ValuesIn(stopRequests()),
-                         [](const testing::TestParamInfo<StopRequest>& each) {
-                             std::string name;
-                             for (const char c : std::string_view(each.param.name))
-                                 if (std::isalnum(static_cast<unsigned char>(c)))
-                                     name += c;
-                             return name;
-                         });
+class StopSignalDuringTheRename : public testing::TestWithParam<StopRequest> {};
+
+TEST_P(StopSignalDuringTheRename, TheFileIsRewrittenAndTheRunSucceeds)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a test can't hold a console event back until the file is in place on Windows";
+#endif
+    ScratchFolder folder;
+    const fs::path file = folder / "image.dll";
+    const std::vector<std::uint8_t> original =
+        e32::test::largeImage(64 * 1024, e32::test::Filler::LowEntropy, e32::Compression::None);
+    writeBytes(file, original);
+
+    // Stopped just before the rename, with the stop signals held: the request waits for the
+    // rename to be done.
+    PausedRun run({"-compress", "-compressionmethod", "deflate", file.string()}, Pause::InRename);
+    ASSERT_TRUE(run.waitUntilPaused()) << describe(run.finish());
+    std::string why;
+    if (!run.requestStop(GetParam(), why))
+        GTEST_SKIP() << why;
+    run.resume();
+    const ProcessResult result = run.finish();
+
+    EXPECT_EQ(result.signal, 0) << describe(result);
+    EXPECT_EQ(result.status, 0) << describe(result);
+    EXPECT_NE(result.err.find("after the new file was put in place"), std::string::npos) << describe(result);
+    EXPECT_EQ(readBytes(file), e32::changeCompression(original, e32::Compression::Deflate).file);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"image.dll"});
+}
+
+std::string testName(const testing::TestParamInfo<StopRequest>& each)
+{
+    std::string name;
+    for (const char c : std::string_view(each.param.name))
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRequest, StopSignalDuringTheWrite, testing::ValuesIn(stopRequests()), testName);
+INSTANTIATE_TEST_SUITE_P(EachRequest, StopSignalDuringTheRename, testing::ValuesIn(stopRequests()), testName);
 
 } // namespace
 } // namespace petran::test

@@ -19,7 +19,7 @@ struct ProcessResult {
 struct ProcessOptions {
     std::optional<std::uint32_t> user;          // run as this user and group (needs root)
     std::optional<std::uint64_t> addressLimit;  // RLIMIT_AS of the child, in bytes
-    std::optional<std::uint64_t> fileSizeLimit; // RLIMIT_FSIZE: writes beyond it fail with EFBIG
+    std::optional<std::uint64_t> fileSizeLimit; // RLIMIT_FSIZE, as ulimit -f: SIGXFSZ, or EFBIG if ignored
 };
 
 // Standard input is the null device. On POSIX a child that cannot be set up as asked exits with

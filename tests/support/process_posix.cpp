@@ -59,11 +59,12 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
                 ::_exit(122);
         }
         if (options.fileSizeLimit) {
-            // Ignored, the signal turns into a failing write instead of ending the child.
+            // As a shell's ulimit -f sets it: SIGXFSZ keeps its default action, which ends a
+            // program that does not ignore it.
             const struct rlimit limit {
                 *options.fileSizeLimit, *options.fileSizeLimit
             };
-            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            if (::signal(SIGXFSZ, SIG_DFL) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(122);
         }
         if (options.user) {

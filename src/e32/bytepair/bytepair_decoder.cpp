@@ -58,11 +58,18 @@ struct PageName {
     }
 };
 
+// Pages of output made room for at a time.
+constexpr std::size_t kPagesPerStep = 64;
+
 // Expansions longer than this cannot fit any page, so their exact length does not matter.
 constexpr std::uint16_t kTooLong = kPageSize + 1;
 
+// What a byte of the coded stream is, looked up once per byte.
+enum class ByteKind : std::uint8_t { Plain, Token, Marker };
+
 struct TokenTable {
     std::uint8_t marker = 0;
+    std::array<ByteKind, 256> kind{}; // all plain until the table says otherwise
     std::array<bool, 256> isToken{};
     std::array<std::uint8_t, 256> first{};
     std::array<std::uint8_t, 256> second{};
@@ -116,6 +123,7 @@ private:
         if (first == table_.marker || second == table_.marker)
             fail("has a token made of its escape marker");
         table_.isToken[token] = true;
+        table_.kind[token] = ByteKind::Token;
         table_.first[token] = first;
         table_.second[token] = second;
     }
@@ -125,6 +133,7 @@ private:
     {
         need(2);
         table_.marker = page_[1];
+        table_.kind[table_.marker] = ByteKind::Marker;
         std::size_t at = 2;
         if (count < kBitmapTokenCount) {
             need(at + 3 * std::size_t{count});
@@ -223,10 +232,24 @@ private:
         }
     }
 
+    // Copies an earlier expansion, which ends before `to`. Most are short: with room behind them they
+    // go as one 16-byte block through a register (the bytes past `length` are written over by what
+    // follows), rather than through a call sized at run time.
+    static void copyEarlier(const std::uint8_t* from, std::uint8_t* to, std::size_t length, std::size_t room)
+    {
+        constexpr std::size_t kBlock = 16;
+        if (length <= kBlock && room >= kBlock) {
+            std::array<std::uint8_t, kBlock> block;
+            std::memcpy(block.data(), from, kBlock);
+            std::memcpy(to, block.data(), kBlock);
+        } else {
+            std::memcpy(to, from, length);
+        }
+    }
+
     void decodeStream(std::size_t at)
     {
         firstUse_.fill(-1);
-        const std::uint8_t marker = table_.marker;
         const std::uint8_t* in = page_.data() + at;
         const std::uint8_t* const end = page_.data() + page_.size();
         std::uint8_t* const out = out_.data();
@@ -234,27 +257,28 @@ private:
         std::size_t produced = 0;
         while (in != end) {
             const std::uint8_t byte = *in++;
-            if (byte == marker) {
-                if (in == end)
-                    fail("ends with its escape marker");
+            const ByteKind kind = table_.kind[byte];
+            if (kind == ByteKind::Plain) {
                 if (produced == target)
                     overflow();
-                out[produced++] = *in++;
-            } else if (table_.isToken[byte]) {
+                out[produced++] = byte;
+            } else if (kind == ByteKind::Token) {
                 const std::size_t length = table_.length[byte];
                 if (length > target - produced)
                     overflow();
                 if (firstUse_[byte] >= 0) {
-                    std::memcpy(out + produced, out + firstUse_[byte], length);
+                    copyEarlier(out + firstUse_[byte], out + produced, length, target - produced);
                 } else {
                     expand(byte, out + produced);
                     firstUse_[byte] = static_cast<int>(produced);
                 }
                 produced += length;
             } else {
+                if (in == end)
+                    fail("ends with its escape marker");
                 if (produced == target)
                     overflow();
-                out[produced++] = byte;
+                out[produced++] = *in++;
             }
         }
         if (produced != target)
@@ -309,15 +333,19 @@ std::size_t bytePairDecodeBlockInto(std::vector<std::uint8_t>& out, std::span<co
             corrupt(name.text() + " runs past the end of the data");
     }
 
+    // The output grows a few pages at a time, each step zeroed by the vector and then written by
+    // the pages while it is still in the cache; reserving first keeps it in one place.
     const std::size_t start = out.size();
-    out.resize(start + expectedSize);
-    const auto data = std::span(out).subspan(start);
+    out.reserve(start + expectedSize);
     std::size_t at = tableEnd;
     for (std::size_t k = 0; k < pageCount; ++k) {
-        const std::size_t size = readU16(input, kBlockHeaderSize + 2 * k);
         const std::size_t outAt = k * kPageSize;
+        if (k % kPagesPerStep == 0)
+            out.resize(start + std::min(expectedSize, outAt + kPagesPerStep * kPageSize));
+        const std::size_t size = readU16(input, kBlockHeaderSize + 2 * k);
         const std::size_t outSize = std::min(kPageSize, expectedSize - outAt);
-        PageDecoder(input.subspan(at, size), data.subspan(outAt, outSize), PageName{k, pageCount}).run();
+        PageDecoder(input.subspan(at, size), std::span(out).subspan(start + outAt, outSize), PageName{k, pageCount})
+            .run();
         at += size;
     }
     return end;

@@ -29,5 +29,8 @@ struct DeflateDecoded {
 // message for the user on any corruption; never reads past `stream` and never allocates more than
 // `expectedSize` bytes of output.
 DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t expectedSize);
+// The same, appending the bytes to `out`; returns the bytes consumed.
+std::size_t deflateDecodeInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> stream,
+                              std::size_t expectedSize);
 
 } // namespace e32

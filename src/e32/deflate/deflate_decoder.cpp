@@ -38,7 +38,9 @@ constexpr unsigned kDistanceTableBits = 9;
 
 static_assert(kMaxDeflateExpansion == 8 * kMaxMatch / 2);
 
-constexpr std::size_t kFirstOutputSize = 16 * 1024;
+// How much the output grows at a time: small enough to stay in the cache between being zeroed and
+// being written.
+constexpr std::size_t kOutputStep = 256 * 1024;
 
 void copyMatch(std::uint8_t* out, std::size_t distance, std::size_t length, std::size_t room)
 {
@@ -62,7 +64,8 @@ void copyMatch(std::uint8_t* out, std::size_t distance, std::size_t length, std:
 
 } // namespace
 
-DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t expectedSize)
+std::size_t deflateDecodeInto(std::vector<std::uint8_t>& data, std::span<const std::uint8_t> stream,
+                              std::size_t expectedSize)
 {
     if (stream.size() <= std::numeric_limits<std::size_t>::max() / kMaxDeflateExpansion &&
         expectedSize > stream.size() * kMaxDeflateExpansion)
@@ -81,20 +84,23 @@ DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t e
     const HuffmanDecoder<kDistanceTableBits> distanceDecoder(distanceLengths);
 
     // The output grows as it is produced, up to the expected size, so a stream that fails early
-    // costs little; a typical body fits the first allocation.
-    DeflateDecoded result;
-    std::vector<std::uint8_t>& data = result.data;
-    data.resize(std::min(expectedSize, std::max(kFirstOutputSize, stream.size() * 4)));
-    std::uint8_t* buffer = data.data(); // kept apart: byte writes could alias the vector's own fields
-    std::size_t limit = data.size();
-    std::size_t out = 0;
+    // costs little. It grows a cache-sized step at a time: each step is zeroed by the vector and
+    // written by the decoder while it is still in the cache. Reserving first keeps it in one place
+    // (untouched capacity costs no memory), so earlier output is never copied and matches can
+    // reach back across steps.
+    const std::size_t start = data.size();
+    data.reserve(start + expectedSize);
+    std::size_t out = 0;       // bytes decoded, after `start`
+    std::size_t limit = 0;     // bytes of room after `start`
+    std::uint8_t* buffer = nullptr; // kept apart: byte writes could alias the vector's own fields
     const auto makeRoom = [&](std::size_t needed) {
         if (needed > expectedSize)
             throwCorrupt("it decodes to more than " + std::to_string(expectedSize) + " bytes");
-        data.resize(std::min(expectedSize, std::max(needed, data.size() * 2)));
-        buffer = data.data();
-        limit = data.size();
+        limit = std::min(expectedSize, std::max(needed, limit + kOutputStep));
+        data.resize(start + limit);
+        buffer = data.data() + start;
     };
+    makeRoom(0);
 
     for (;;) {
         reader.refill();
@@ -126,7 +132,13 @@ DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t e
 
     if (out != expectedSize)
         throwCorrupt("it decodes to " + std::to_string(out) + " bytes instead of " + std::to_string(expectedSize));
-    result.consumed = (reader.bitsConsumed() + 7) / 8;
+    return (reader.bitsConsumed() + 7) / 8;
+}
+
+DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t expectedSize)
+{
+    DeflateDecoded result;
+    result.consumed = deflateDecodeInto(result.data, stream, expectedSize);
     return result;
 }
 

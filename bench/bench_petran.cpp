@@ -1,0 +1,179 @@
+// CPU time (user + system) of a whole `petran -nocompress FILE` run, as a user pays it: reading,
+// validating, decoding, the read-back check, the write with its fsync and the rename. Each
+// iteration copies the compressed input to a scratch file and runs petran on it as a child
+// process; the iteration's time is the child's CPU time from wait4, so the other programs sharing
+// the machine do not count. Inputs: the largest corpus image and 40 MiB images, each compressed
+// with both methods by the library's encoders.
+//   bench --benchmark_filter=Petran --benchmark_repetitions=9 --benchmark_report_aggregates_only
+// QUARNEL_BENCH_PETRAN=PATH measures another petran build instead of the one built beside it.
+#include "large_image.h"
+
+#include "e32/operations.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using e32::Compression;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+const fs::path& workFolder()
+{
+    static const fs::path folder = [] {
+        const fs::path f = fs::temp_directory_path() / ("bench_petran." + std::to_string(::getpid()));
+        fs::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+// Removes the scratch folder when the benchmark program ends.
+struct WorkFolderRemover {
+    ~WorkFolderRemover()
+    {
+        std::error_code ignored;
+        fs::remove_all(workFolder(), ignored);
+    }
+} gRemover;
+
+void writeFile(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes corpusImage()
+{
+    std::ifstream in(fs::path(QUARNEL_CORPUS_DIR) / "elf2e32_next" / "libcrypto-2.4.5.sym.dll", std::ios::binary);
+    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The input file for a case, made once; empty when the corpus is missing.
+fs::path input(const std::string& source, Compression form)
+{
+    static std::map<std::pair<std::string, Compression>, fs::path> made;
+    const auto key = std::make_pair(source, form);
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    Bytes image;
+    if (source == "corpus") {
+        const Bytes plain = corpusImage();
+        if (!plain.empty())
+            image = e32::changeCompression(plain, form).file;
+    } else {
+        image = e32::test::largeImage(40u * 1024u * 1024u, e32::test::Filler::LowEntropy, form);
+    }
+    fs::path path;
+    if (!image.empty()) {
+        path = workFolder() / (source + "-" + std::to_string(static_cast<int>(form)));
+        writeFile(path, image);
+    }
+    return made[key] = path;
+}
+
+struct ChildCost {
+    double user = 0;
+    double system = 0;
+    int status = -1;
+};
+
+double seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// The petran built with the benchmark, or another build (an older one, to compare) named by
+// QUARNEL_BENCH_PETRAN.
+const char* petranProgram()
+{
+    const char* other = std::getenv("QUARNEL_BENCH_PETRAN");
+    return other != nullptr && *other != '\0' ? other : PETRAN_EXECUTABLE;
+}
+
+ChildCost runPetran(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(petranProgram())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // posix_spawn does not copy this (possibly large) process, so the child pays only for petran.
+    pid_t child = -1;
+    const int failed = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        return {};
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    return ChildCost{seconds(usage.ru_utime), seconds(usage.ru_stime), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+void PetranNocompress(benchmark::State& state, const std::string& source, Compression form)
+{
+    const fs::path from = input(source, form);
+    if (from.empty()) {
+        state.SkipWithError("the corpus image elf2e32_next/libcrypto-2.4.5.sym.dll is missing");
+        return;
+    }
+    const fs::path target = workFolder() / "target";
+    double user = 0;
+    double system = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::copy_file(from, target, fs::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        const ChildCost cost = runPetran({"-nocompress", target.string()});
+        if (cost.status != 0) {
+            state.SkipWithError("petran -nocompress failed");
+            return;
+        }
+        state.SetIterationTime(cost.user + cost.system);
+        user += cost.user;
+        system += cost.system;
+    }
+    state.counters["user_ms"] = benchmark::Counter(user * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["sys_ms"] = benchmark::Counter(system * 1e3, benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(target)));
+}
+
+// The reported time is the child's CPU time (manual time), not the wall clock.
+BENCHMARK_CAPTURE(PetranNocompress, corpus_bytepair, std::string("corpus"), Compression::BytePair)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PetranNocompress, corpus_deflate, std::string("corpus"), Compression::Deflate)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PetranNocompress, 40mib_bytepair, std::string("40mib"), Compression::BytePair)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PetranNocompress, 40mib_deflate, std::string("40mib"), Compression::Deflate)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
