@@ -107,8 +107,10 @@ TranslatorRun RunTranslator(const std::vector<wxString>& arguments)
     runningProcess = &process;
     long status = -1;
     {
-        const wxBusyCursor busy;
+        // Disabled first: showing the busy cursor can let queued events through, and none of
+        // them may reach the page once the run has begun.
         const ContentsDisabler disabled;
+        const wxBusyCursor busy;
         status = ExecuteAndWait(arguments, process);
     }
     runningProcess = outer;
