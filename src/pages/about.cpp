@@ -101,10 +101,14 @@ About::About(wxWindow* parent)
     logo = new wxStaticBitmap(this, wxID_ANY, CreateLogoBitmap(), wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
     sizer->Add(logo, 0, wxALIGN_CENTER, 5);
 #ifdef __WXMSW__
-    // The native control fills the logo's transparent pixels with its parent's colour, while a
-    // themed notebook draws the page in its own: the logo is given the colour the page shows.
-    if (auto* notebook = dynamic_cast<wxNotebook*>(parent))
-        logo->SetBackgroundColour(notebook->GetThemeBackgroundColour());
+    // The native control fills the logo's transparent pixels with a plain colour, while a themed
+    // notebook draws its pages with the theme, whose colour it only hints at (and Wine's drawing
+    // differs from the hint): the page is painted in that colour too, so that both agree.
+    if (auto* notebook = dynamic_cast<wxNotebook*>(parent)) {
+        const wxColour page = notebook->GetThemeBackgroundColour();
+        SetBackgroundColour(page);
+        logo->SetBackgroundColour(page);
+    }
 #endif
 
     credits = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(kCredits), wxDefaultPosition, wxDefaultSize, 0,

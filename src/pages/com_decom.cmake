@@ -5,4 +5,5 @@ target_sources(quarnel_pages PRIVATE
   message_box.cpp message_box.h
   program_folder.cpp program_folder.h
   translator_run.cpp translator_run.h
-  translator_run_platform.h translator_run_${platform}.cpp)
+  translator_run_platform.h translator_run_${platform}.cpp
+  log_scroll.h log_scroll_${platform}.cpp)

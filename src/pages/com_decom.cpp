@@ -4,6 +4,7 @@
 #include "pages/appearance.h"
 #include "pages/file_times.h"
 #include "pages/join_strings.h"
+#include "pages/log_scroll.h"
 #include "pages/message_box.h"
 #include "pages/program_folder.h"
 #include "pages/translator_run.h"
@@ -339,7 +340,7 @@ void ComDecom::RunOperation(const OperationTexts& texts, const wxString& target,
         m_log->AppendText("\n" + JoinStrings(run.errors, '\n'));
     ShowFirstLogLines();
     // A long path wraps over several lines and can push the result below the visible lines.
-    m_log->ShowPosition(resultLineEnd);
+    ScrollIntoView(*m_log, resultLineEnd);
     ShowMessageBox(texts.successMessage, "Info", kInfoBoxStyle);
 }
 
