@@ -16,7 +16,7 @@
 #include <vector>
 
 #ifdef __WXGTK__
-#include <dlfcn.h>
+#include <gtk/gtk.h>
 #endif
 
 namespace appearance {
@@ -50,27 +50,15 @@ void ApplyNowAndOnThemeChange(Window& window, Apply apply)
     });
 }
 
-#ifdef __WXGTK__
-// GTK's own measures and notifications are reached through the GTK that the toolkit has loaded, so
-// the program builds without GTK's headers.
-template <typename Function>
-Function Gtk(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-}
-#endif
-
 // The height the toolkit's widget asks for; 0 where the toolkit's own measure is to be trusted.
 int NativeHeight(wxWindow& window)
 {
 #ifdef __WXGTK__
     // The toolkit takes a field's height from the font at its normal size, and falls short with
     // a font scale or a high DPI; GTK's own measure knows the font as it is drawn.
-    using PreferredHeight = void (*)(void* widget, int* minimum, int* natural);
-    static const auto preferredHeight = Gtk<PreferredHeight>("gtk_widget_get_preferred_height");
     int minimum = 0, natural = 0;
-    if (preferredHeight && window.GetHandle())
-        preferredHeight(window.GetHandle(), &minimum, &natural);
+    if (window.GetHandle())
+        gtk_widget_get_preferred_height(window.GetHandle(), &minimum, &natural);
     return natural;
 #else
     (void)window;
@@ -184,39 +172,32 @@ private:
 #ifdef __WXGTK__
 // GTK tells of a new font or DPI (Xft/DPI of XSETTINGS, xrdb's Xft.dpi) through notifications of
 // its settings object, which the toolkit does not pass on.
-using DefaultSettings = void* (*)();
-using ConnectData = unsigned long (*)(void* instance, const char* signal, void (*handler)(), void* data,
-                                      void (*destroy)(void* data, void* closure), int flags);
-using Disconnect = void (*)(void* instance, unsigned long id);
 using SharedRefitter = std::shared_ptr<Refitter>;
 
-void OnSettingNotified(void* /*settings*/, void* /*property*/, void* data)
+void OnSettingNotified(GtkSettings* /*settings*/, GParamSpec* /*property*/, gpointer data)
 {
     (*static_cast<SharedRefitter*>(data))->Schedule();
 }
 
-void ForgetRefitter(void* data, void* /*closure*/)
+void ForgetRefitter(gpointer data, GClosure* /*closure*/)
 {
     delete static_cast<SharedRefitter*>(data);
 }
 
 void FollowSystemNotifications(wxTopLevelWindow& window, const SharedRefitter& refitter)
 {
-    static const auto settings = Gtk<DefaultSettings>("gtk_settings_get_default");
-    static const auto connect = Gtk<ConnectData>("g_signal_connect_data");
-    static const auto disconnect = Gtk<Disconnect>("g_signal_handler_disconnect");
-    void* const object = settings && connect && disconnect ? settings() : nullptr;
+    GtkSettings* const object = gtk_settings_get_default();
     if (!object)
         return;
-    std::vector<unsigned long> ids;
+    std::vector<gulong> ids;
     for (const char* signal : {"notify::gtk-font-name", "notify::gtk-xft-dpi"})
-        ids.push_back(connect(object, signal, reinterpret_cast<void (*)()>(&OnSettingNotified),
-                              new SharedRefitter(refitter), &ForgetRefitter, 0));
+        ids.push_back(g_signal_connect_data(object, signal, G_CALLBACK(&OnSettingNotified),
+                                            new SharedRefitter(refitter), &ForgetRefitter, GConnectFlags{}));
     window.Bind(wxEVT_DESTROY, [object, ids, &window](wxWindowDestroyEvent& event) {
         event.Skip();
         if (event.GetEventObject() == &window)
-            for (unsigned long id : ids)
-                disconnect(object, id);
+            for (gulong id : ids)
+                g_signal_handler_disconnect(object, id);
     });
 }
 #endif

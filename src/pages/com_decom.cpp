@@ -51,8 +51,8 @@ wxString RunTimestamp()
     return wxDateTime::Now().Format("%H:%M:%S");
 }
 
-// Gives the keyboard focus back when an operation is over. While the translator runs the windows
-// are disabled, and GTK then leaves the window without a focused control: the keyboard user would
+// Gives the keyboard focus back when an operation is over. While the translator runs the page's
+// controls are disabled, and GTK then leaves the window without a focused control: the keyboard user would
 // find Space dead and Tab starting again at the tab strip. The control that had the focus gets it
 // back, or else the one that started the operation.
 class FocusReturn {

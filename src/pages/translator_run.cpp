@@ -52,11 +52,11 @@ wxArrayString ReadLines(wxInputStream* stream)
     return lines;
 }
 
-// For as long as it lives, everything inside the shown top-level windows is disabled; the focus
-// goes back where it was afterwards.
+// For as long as it lives, everything inside the shown top-level windows is disabled. The page
+// gives the focus back once its operation, boxes included, is over.
 class ContentsDisabler {
 public:
-    ContentsDisabler() : m_focus(wxWindow::FindFocus())
+    ContentsDisabler()
     {
         for (wxWindow* top : wxTopLevelWindows) {
             if (!top->IsShown())
@@ -71,14 +71,11 @@ public:
         for (wxWeakRef<wxWindow>& child : m_disabled)
             if (child)
                 child->Enable();
-        if (m_focus)
-            m_focus->SetFocus();
     }
     ContentsDisabler(const ContentsDisabler&) = delete;
     ContentsDisabler& operator=(const ContentsDisabler&) = delete;
 
 private:
-    wxWeakRef<wxWindow> m_focus;
     std::vector<wxWeakRef<wxWindow>> m_disabled;
 };
 
