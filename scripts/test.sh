@@ -106,6 +106,7 @@ import xml.etree.ElementTree as ElementTree
 
 logs = sys.argv[1]
 passed = failed = skipped = 0
+names = []  # what failed, printed at the end where a log's tail shows it
 for report in sorted(os.listdir(logs)):
     if not report.endswith(".xml"):
         continue
@@ -124,6 +125,8 @@ for report in sorted(os.listdir(logs)):
             for inner in ElementTree.parse(own).getroot().iter("testcase"):
                 if inner.find("failure") is not None:
                     cases_failed += 1
+                    names.append(f"{report[:-4]}: {case.get('name')}: "
+                                 f"{inner.get('classname')}.{inner.get('name')}")
                 elif inner.get("result") == "skipped" or inner.get("status") == "notrun":
                     skipped += 1
                 else:
@@ -131,12 +134,16 @@ for report in sorted(os.listdir(logs)):
             failed += cases_failed
             if not ran and not skip and cases_failed == 0:
                 failed += 1
+                names.append(f"{report[:-4]}: {case.get('name')} (beyond its cases)")
         elif ran:
             passed += 1
         elif skip:
             skipped += 1
         else:
             failed += 1
+            names.append(f"{report[:-4]}: {case.get('name')}")
+for name in names:
+    print(f"test: failed: {name}", file=sys.stderr)
 print(passed, failed, skipped)
 EOF
 ) || counts="0 1 0" # reports that can't be read count as a failure

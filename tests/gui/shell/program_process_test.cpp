@@ -234,9 +234,27 @@ const CloseRequest kSignals[] = {
 
 // The close box is the right-most button of the title bar under both window managers tested, about
 // as wide as the bar is high.
+// Where the window is once the window manager has done placing it. A new window can be moved once
+// it is on screen (metacity places the frame again when it knows its size, under load a moment
+// later), and a user clicks what stays there, not the first place it flashed up at.
+std::optional<screen::ShownWindow> SettledPlace(unsigned long window)
+{
+    std::optional<screen::ShownWindow> last = screen::Describe(window);
+    WaitFor(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            const auto now = screen::Describe(window);
+            const bool still = now && last && now->client == last->client && now->frame == last->frame;
+            last = now;
+            return still;
+        },
+        10s);
+    return last;
+}
+
 void ClickCloseBox(pid_t, unsigned long window)
 {
-    const auto shown = screen::Describe(window);
+    const auto shown = SettledPlace(window);
     ASSERT_TRUE(shown.has_value());
     const int titleBar = shown->client.y - shown->frame.y;
     ASSERT_GT(titleBar, 0) << "the window has no title bar";
