@@ -88,7 +88,21 @@ constexpr std::string_view kTokens[] = {"-compress",
                                         "-",
                                         "+",
                                         " ",
-                                        "Location"};
+                                        "Location",
+                                        // Long forms, the stored method and shortened names.
+                                        "none",
+                                        "-callentrypoint",
+                                        "-nocallentrypoint",
+                                        "-ca",
+                                        "-calls",
+                                        "-fi",
+                                        "-mo",
+                                        "-pri",
+                                        "-compressionmetod",
+                                        "150",
+                                        "950",
+                                        "149",
+                                        "951"};
 
 std::vector<std::string> arguments(std::span<const std::uint8_t> data)
 {
