@@ -232,8 +232,6 @@ const CloseRequest kSignals[] = {
     {"SIGHUP", [](pid_t pid, unsigned long) { EXPECT_EQ(kill(pid, SIGHUP), 0); }, false},
 };
 
-// The close box is the right-most button of the title bar under both window managers tested, about
-// as wide as the bar is high.
 // Where the window is once the window manager has done placing it. A new window can be moved once
 // it is on screen (metacity places the frame again when it knows its size, under load a moment
 // later), and a user clicks what stays there, not the first place it flashed up at.
@@ -252,6 +250,8 @@ std::optional<screen::ShownWindow> SettledPlace(unsigned long window)
     return last;
 }
 
+// The close box is the right-most button of the title bar under both window managers tested, about
+// as wide as the bar is high.
 void ClickCloseBox(pid_t, unsigned long window)
 {
     const auto shown = SettledPlace(window);
