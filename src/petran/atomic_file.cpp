@@ -7,6 +7,7 @@
 
 #include "petran/message_text.h"
 #include "petran/platform.h"
+#include "petran/test_pause.h"
 
 namespace petran {
 namespace {
@@ -220,7 +221,7 @@ std::vector<std::string> replaceFile(const ReplaceTarget& target, std::span<cons
         moveTimePast(temporary.file(), old->identity.modified, name);
     failingWith("cannot write the new " + petran::quoted(name) + " to disk", [&] { temporary.file().flush(); });
 
-    platform::pauseForTestsIfAsked(platform::TestPause::BeforeReplace);
+    pauseForTests(TestPause::BeforeReplace);
     // Another program may have replaced or rewritten the file meanwhile; its version wins.
     checkUnchanged();
     if (!failingWith("cannot replace " + petran::quoted(target.path),

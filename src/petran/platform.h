@@ -135,12 +135,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Where a test may stop the tool, with PETRAN_TEST_STOP_BEFORE_REPLACE set, to change the file or
-// interrupt the run at a known moment: before the last check that the file is unchanged (any value
-// but "rename"), or with "rename" on POSIX, just before the rename with the stop signals held.
-enum class TestPause { BeforeReplace, InRename };
-void pauseForTestsIfAsked(TestPause where);
-
 // Sets the process up before anything else. Standard output and error carry UTF-8 text: a Windows
 // console shows it through its wide-character calls; anything else (a pipe, a file, any POSIX
 // stream) gets the bytes unchanged. On POSIX a file size limit (ulimit -f) makes a write fail

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "petran/message_text.h"
+#include "petran/test_pause.h"
 
 namespace petran::platform {
 namespace {
@@ -513,7 +514,7 @@ bool NewFile::putInPlace(const Place& target, bool replacing, const std::optiona
     {
         // In the folder the new file was made in, whatever its path leads to by now.
         const SignalsHeld held;
-        pauseForTestsIfAsked(TestPause::InRename);
+        pauseForTests(TestPause::InRename);
         const int folder = state_->folder.get();
         const char* const name = state_->name.c_str();
         switch (swapIntoPlace(folder, name, target.name.c_str(), replacing, expected)) {
@@ -542,13 +543,6 @@ bool NewFile::putInPlace(const Place& target, bool replacing, const std::optiona
     // is best effort (some file systems refuse fsync on folders), and the time was already set.
     ::fsync(state_->folder.get());
     return true;
-}
-
-void pauseForTestsIfAsked(TestPause where)
-{
-    const char* const asked = std::getenv("PETRAN_TEST_STOP_BEFORE_REPLACE");
-    if (asked != nullptr && (std::string_view(asked) == "rename") == (where == TestPause::InRename))
-        ::raise(SIGSTOP);
 }
 
 void prepareProcess()

@@ -735,21 +735,6 @@ bool NewFile::putInPlace(const Place& target, bool replacing, const std::optiona
     throw systemError(error);
 }
 
-void pauseForTestsIfAsked(TestPause where)
-{
-    // Only the pause before the last check: a test can't hold a console event back on Windows.
-    const char* const asked = std::getenv("PETRAN_TEST_STOP_BEFORE_REPLACE");
-    if (asked == nullptr || std::string_view(asked) == "rename" || where != TestPause::BeforeReplace)
-        return;
-    // Windows can't stop a process from outside: say so on standard output, and go on once a byte
-    // (or the end) comes on standard input.
-    static constexpr char kPaused[] = "paused\n";
-    DWORD count = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), kPaused, sizeof kPaused - 1, &count, nullptr);
-    char byte = 0;
-    ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &count, nullptr);
-}
-
 void prepareProcess()
 {
     // Buffers live until the end of the process and give the streams back before they go.

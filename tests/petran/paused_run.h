@@ -1,14 +1,16 @@
 #pragma once
-// A petran run that stops itself once its new file is written and before it is put in place, so
-// a test can change the file, kill the run or ask it to stop at that moment. paused_run_posix.cpp
-// stops it with SIGSTOP; paused_run_windows.cpp, where nothing can stop a process from outside,
-// lets it wait for a byte on its standard input.
+// A petran run that stops itself at a named moment (by default once its new file is written and
+// before it is put in place), so a test can change the file, kill the run or ask it to stop right
+// then. On POSIX it stops with SIGSTOP; on Windows, where nothing can stop a process from outside,
+// it waits for a byte on its standard input (test_pauses_*.cpp).
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "petran/test_pause.h"
 #include "test_support.h"
 
 namespace petran::test {
@@ -25,14 +27,15 @@ inline void PrintTo(const StopRequest& request, std::ostream* os)
 }
 std::vector<StopRequest> stopRequests();
 
-// Where the run stops: nowhere, once its new file is written (before the last check that the file
-// is unchanged), or (POSIX) in the rename, with its stop signals held.
-enum class Pause { No, BeforeReplace, InRename };
+// Where the run stops (test_pause.h), or nowhere.
+using Pause = std::optional<TestPause>;
+inline constexpr Pause kNoPause = std::nullopt;
 
 class PausedRun {
 public:
-    // Starts petran with `args`.
-    PausedRun(const std::vector<std::string>& args, Pause pause = Pause::BeforeReplace);
+    // Starts petran with `args`: the tests' build of it when it is to stop somewhere, the shipped
+    // program otherwise or when `shipped`.
+    PausedRun(const std::vector<std::string>& args, Pause pause = TestPause::BeforeReplace, bool shipped = false);
     ~PausedRun();
     PausedRun(const PausedRun&) = delete;
     PausedRun& operator=(const PausedRun&) = delete;

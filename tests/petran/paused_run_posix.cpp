@@ -1,4 +1,5 @@
 #include "paused_run.h"
+#include "test_pause_names.h"
 
 #include <cerrno>
 #include <csignal>
@@ -23,9 +24,11 @@ struct PausedRun::State {
     int wstatus = 0;
 };
 
-PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause) : state_(std::make_unique<State>())
+PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause, bool shipped)
+    : state_(std::make_unique<State>())
 {
-    std::vector<char*> argv{const_cast<char*>(PETRAN_EXECUTABLE)};
+    const char* const program = pause && !shipped ? PETRAN_WITH_TEST_PAUSES : PETRAN_EXECUTABLE;
+    std::vector<char*> argv{const_cast<char*>(program)};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -41,11 +44,11 @@ PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause) : state_
         const int devNull = ::open("/dev/null", O_RDWR);
         if (devNull < 0 || ::dup2(devNull, 0) < 0 || ::dup2(devNull, 1) < 0 || ::dup2(fds[1], 2) < 0)
             ::_exit(121);
-        if (pause == Pause::No)
-            ::unsetenv("PETRAN_TEST_STOP_BEFORE_REPLACE");
+        if (pause)
+            ::setenv(kTestPauseVariable, std::string(testPauseName(*pause)).c_str(), 1);
         else
-            ::setenv("PETRAN_TEST_STOP_BEFORE_REPLACE", pause == Pause::InRename ? "rename" : "1", 1);
-        ::execv(PETRAN_EXECUTABLE, argv.data());
+            ::unsetenv(kTestPauseVariable);
+        ::execv(program, argv.data());
         ::_exit(124);
     }
     ::close(fds[1]);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/win32.h"
+#include "test_pause_names.h"
 
 namespace petran::test {
 namespace {
@@ -38,7 +39,8 @@ struct PausedRun::State {
     std::thread errReader;
 };
 
-PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause) : state_(std::make_unique<State>())
+PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause, bool shipped)
+    : state_(std::make_unique<State>())
 {
     win32::Pipe input = win32::makePipe();
     state_->output = win32::makePipe();
@@ -49,10 +51,11 @@ PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause) : state_
     options.error = state_->errors.write.get();
     // A console of its own, so that console events reach it and nothing else.
     options.creationFlags = CREATE_NEW_CONSOLE;
-    // The pause in the rename is POSIX's only; here it runs straight through.
-    options.environment = {{"PETRAN_TEST_STOP_BEFORE_REPLACE",
-                            pause == Pause::BeforeReplace ? std::optional<std::string>("1") : std::nullopt}};
-    state_->child = win32::startProcess(PETRAN_EXECUTABLE, args, options);
+    // The pauses in the rename are POSIX's only; here the run goes straight through them.
+    options.environment = {{kTestPauseVariable,
+                            pause ? std::optional<std::string>(testPauseName(*pause)) : std::nullopt}};
+    state_->child =
+        win32::startProcess(pause && !shipped ? PETRAN_WITH_TEST_PAUSES : PETRAN_EXECUTABLE, args, options);
     state_->input = std::move(input.write);
     state_->output.write.reset();
     state_->errors.write.reset();

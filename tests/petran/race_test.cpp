@@ -55,7 +55,7 @@ struct Change {
 
 // The run fails and the file stays as the other program left it: its bytes, time, permissions
 // and owner.
-void expectTheNewerFileKept(const Change& change, Pause where = Pause::BeforeReplace)
+void expectTheNewerFileKept(const Change& change, Pause where = TestPause::BeforeReplace)
 {
     SCOPED_TRACE(change.name);
     ScratchFolder folder;
@@ -116,7 +116,7 @@ TEST(ChangedDuringARun, AReplacementAfterTheLastCheckIsKeptAndTheRunFails)
                                 writeBytes(file.string() + ".new", other);
                                 fs::rename(file.string() + ".new", file);
                             }},
-                           Pause::InRename);
+                           TestPause::InRename);
 }
 
 TEST(ChangedDuringARun, AnOwnerChangeIsKeptAndTheRunFails)
@@ -181,7 +181,7 @@ TEST(ConcurrentRuns, TakeTurnsOnOneFile)
 
     PausedRun first({"-compress", "-compressionmethod", "deflate", file.string()});
     ASSERT_TRUE(first.waitUntilPaused()) << describe(first.finish());
-    PausedRun second({"-compress", "-compressionmethod", "bytepair", file.string()}, Pause::No);
+    PausedRun second({"-compress", "-compressionmethod", "bytepair", file.string()}, kNoPause);
     // The second run has to wait for the first one's lock; without it, it would be done by now.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(second.running()) << "the second run did not wait for the first";

@@ -9,6 +9,7 @@
 #include "e32/operations.h"
 #include "large_image.h"
 #include "paused_run.h"
+#include "test_pause_names.h"
 #include "test_support.h"
 
 namespace petran::test {
@@ -59,7 +60,7 @@ TEST_P(StopSignalDuringTheRename, TheFileIsRewrittenAndTheRunSucceeds)
 
     // Stopped just before the rename, with the stop signals held: the request waits for the
     // rename to be done.
-    PausedRun run({"-compress", "-compressionmethod", "deflate", file.string()}, Pause::InRename);
+    PausedRun run({"-compress", "-compressionmethod", "deflate", file.string()}, TestPause::InRename);
     ASSERT_TRUE(run.waitUntilPaused()) << describe(run.finish());
     std::string why;
     if (!run.requestStop(GetParam(), why))
@@ -72,6 +73,27 @@ TEST_P(StopSignalDuringTheRename, TheFileIsRewrittenAndTheRunSucceeds)
     EXPECT_NE(result.err.find("after the new file was put in place"), std::string::npos) << describe(result);
     EXPECT_EQ(readBytes(file), e32::changeCompression(original, e32::Compression::Deflate).file);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"image.dll"});
+}
+
+// Only the tests' own build can be stopped at these moments: the shipped program holds no switch
+// for them, and goes straight through whatever the environment asks.
+TEST(ShippedProgram, HasNoTestPause)
+{
+    const std::vector<std::uint8_t> shipped = readBytes(PETRAN_EXECUTABLE);
+    const std::string_view bytes(reinterpret_cast<const char*>(shipped.data()), shipped.size());
+    EXPECT_EQ(bytes.find("PETRAN_TEST"), std::string_view::npos) << "a test switch is in the shipped program";
+
+    for (const TestPause where :
+         {TestPause::BeforeReplace, TestPause::InRename, TestPause::SwapBack, TestPause::Rewritten}) {
+        SCOPED_TRACE(testPauseName(where));
+        ScratchFolder folder;
+        const fs::path file = folder / "image.dll";
+        writeBytes(file, e32::test::largeImage(64 * 1024, e32::test::Filler::LowEntropy, e32::Compression::None));
+        PausedRun run({"-compress", "-compressionmethod", "deflate", file.string()}, where, /*shipped=*/true);
+        EXPECT_FALSE(run.waitUntilPaused()) << "the shipped program stopped for a test";
+        const ProcessResult result = run.finish();
+        EXPECT_EQ(result.status, 0) << describe(result);
+    }
 }
 
 std::string testName(const testing::TestParamInfo<StopRequest>& each)
