@@ -26,14 +26,14 @@ auto failingWith(const std::string& what, Call&& call) -> decltype(call())
     }
 }
 
-std::string temporaryPrefix(const std::string& name)
+// A short prefix of the name keeps the names of petran's files beside it within the file system's
+// limit. It is cut where a UTF-8 sequence starts, so it stays a valid name where names are Unicode.
+std::string shortName(const std::string& name)
 {
-    // A short prefix of the name keeps the temporary name within the file system's limit. It is
-    // cut where a UTF-8 sequence starts, so it stays a valid name where names are Unicode.
     std::size_t cut = std::min<std::size_t>(name.size(), 64);
     while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
         --cut;
-    return "." + name.substr(0, cut) + ".petran-";
+    return name.substr(0, cut);
 }
 
 // Names of temporary files are the prefix and six characters.
@@ -54,8 +54,9 @@ platform::Place placeOf(const std::string& path)
     if (folder.empty())
         folder = ".";
     std::string name = utf8Of(p.filename());
-    std::string prefix = temporaryPrefix(name);
-    return platform::Place{path, std::move(folder), std::move(name), std::move(prefix)};
+    const std::string cut = shortName(name);
+    // Temporary files are hidden; a kept file is the user's, in plain sight.
+    return platform::Place{path, std::move(folder), std::move(name), "." + cut + ".petran-", cut + ".kept-"};
 }
 
 FileIdentity identityAt(const std::string& path)

@@ -80,12 +80,14 @@ void checkWritable(const std::string& path);
 extern const char* const kReadOnlyHint;
 
 // Where a rewrite lands: the path, its folder and its name, and how petran's own files beside it
-// begin (their names are this and six characters).
+// begin (their names are this and six characters). A file kept for the user, one that must not be
+// removed as what a killed run left, is named with `keptPrefix` and six characters instead.
 struct Place {
     std::string path;
     std::string folder;
     std::string name;
     std::string ownPrefix;
+    std::string keptPrefix;
 };
 
 // Waits until this process holds the lock that serialises petran runs on the file at `place`,

@@ -394,18 +394,27 @@ int openFolder(const std::string& folder)
 // KeptAside: that program's file could not be swapped back and is under the new file's name.
 enum class Swap { Done, Refused, KeptAside, Unsupported };
 
+// The new file's name, changed while the stop signals are held, and what their handler removes.
+void renameNewFile(std::string& name, std::string now)
+{
+    name = std::move(now);
+    gTemporaryName = name.c_str();
+}
+
 // The rename that closes the gap between the last check and the replacement, where the file
 // system allows: the new file and the old one swap names at once, and the old one, now under the
 // new file's name, is compared with the version that may be replaced; when another program's
 // file landed in the gap, the two swap back and that file stays. A new name is only taken while
-// it is free. Unsupported: the file system (or the system) has no such renames.
-Swap swapIntoPlace(int folder, const char* from, const char* to, bool replacing,
+// it is free. Unsupported: the file system (or the system) has no such renames. `name` is the new
+// file's name, updated as it changes.
+Swap swapIntoPlace(int folder, std::string& name, const Place& target, bool replacing,
                    const std::optional<FileIdentity>& expected)
 {
 #if defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
+    const char* const to = target.name.c_str();
     const auto unsupported = [] { return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP; };
     if (!replacing) {
-        if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0)
+        if (::renameat2(folder, name.c_str(), folder, to, RENAME_NOREPLACE) == 0)
             return Swap::Done;
         if (errno == EEXIST)
             return Swap::Refused;
@@ -413,7 +422,22 @@ Swap swapIntoPlace(int folder, const char* from, const char* to, bool replacing,
             return Swap::Unsupported;
         throw systemError();
     }
-    if (::renameat2(folder, from, folder, to, RENAME_EXCHANGE) != 0) {
+    // Whatever the swap leaves under the new file's name may be another program's file, and the
+    // only copy of it if the run is killed before it goes back: so that name is a kept file's, which
+    // no later run removes as a leftover, before the swap.
+    for (int attempt = 0;; ++attempt) {
+        std::string kept = target.keptPrefix + randomSuffix();
+        if (::renameat2(folder, name.c_str(), folder, kept.c_str(), RENAME_NOREPLACE) == 0) {
+            renameNewFile(name, std::move(kept));
+            break;
+        }
+        if (errno == EEXIST && attempt < 100)
+            continue;
+        if (unsupported())
+            return Swap::Unsupported;
+        throw systemError();
+    }
+    if (::renameat2(folder, name.c_str(), folder, to, RENAME_EXCHANGE) != 0) {
         if (errno == ENOENT)
             return Swap::Refused; // the old file has gone
         if (unsupported())
@@ -421,21 +445,28 @@ Swap swapIntoPlace(int folder, const char* from, const char* to, bool replacing,
         throw systemError();
     }
     struct stat displaced {};
-    const bool unchanged = !expected || (::fstatat(folder, from, &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const bool unchanged = !expected || (::fstatat(folder, name.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
                                          factsOf(displaced).identity == *expected);
     if (unchanged) {
-        ::unlinkat(folder, from, 0); // the old file; its other hard links keep it
+        ::unlinkat(folder, name.c_str(), 0); // the old file; its other hard links keep it
         return Swap::Done;
     }
-    return ::renameat2(folder, from, folder, to, RENAME_EXCHANGE) == 0 ? Swap::Refused : Swap::KeptAside;
+    pauseForTests(TestPause::SwapBack);
+    return ::renameat2(folder, name.c_str(), folder, to, RENAME_EXCHANGE) == 0 ? Swap::Refused : Swap::KeptAside;
 #else
     static_cast<void>(folder);
-    static_cast<void>(from);
-    static_cast<void>(to);
+    static_cast<void>(name);
+    static_cast<void>(target);
     static_cast<void>(replacing);
     static_cast<void>(expected);
     return Swap::Unsupported;
 #endif
+}
+
+// A name in a folder, for the user.
+std::string pathIn(const std::string& folder, const std::string& name)
+{
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
 } // namespace
@@ -516,8 +547,7 @@ bool NewFile::putInPlace(const Place& target, bool replacing, const std::optiona
         const SignalsHeld held;
         pauseForTests(TestPause::InRename);
         const int folder = state_->folder.get();
-        const char* const name = state_->name.c_str();
-        switch (swapIntoPlace(folder, name, target.name.c_str(), replacing, expected)) {
+        switch (swapIntoPlace(folder, state_->name, target, replacing, expected)) {
         case Swap::Done:
             break;
         case Swap::Refused:
@@ -528,10 +558,10 @@ bool NewFile::putInPlace(const Place& target, bool replacing, const std::optiona
             gTemporaryName = nullptr;
             throw FileError("another program replaced the file meanwhile, and its file could not be put back: it "
                             "is kept as " +
-                            petran::quoted(state_->name) + " (" + why + ")");
+                            petran::quoted(pathIn(target.folder, state_->name)) + " (" + why + ")");
         }
         case Swap::Unsupported:
-            if (::renameat(folder, name, folder, target.name.c_str()) != 0)
+            if (::renameat(folder, state_->name.c_str(), folder, target.name.c_str()) != 0)
                 throw systemError();
             break;
         }

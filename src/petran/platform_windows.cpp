@@ -727,10 +727,24 @@ bool NewFile::putInPlace(const Place& target, bool replacing, const std::optiona
             placed();
             return true;
         }
+        const DWORD why = GetLastError();
         state_->keep = true;
         gNewFilePath.clear();
-        throw SystemError(reasonFor(GetLastError()) + "; the old file is gone, the new one is kept as " +
-                          petran::quoted(utf8Path(from)));
+        // The new file is the only copy now: a name of its own keeps a later run from removing it
+        // as what a killed run left.
+        std::wstring kept = from;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::wstring name =
+                nativePath(target.folder + "/" + target.keptPrefix, PathForm::Full) + randomSuffix();
+            if (MoveFileExW(from.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                kept = name;
+                break;
+            }
+            if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
+                break;
+        }
+        throw SystemError(reasonFor(why) + "; the old file is gone, the new one is kept as " +
+                          petran::quoted(utf8Path(kept)));
     }
     throw systemError(error);
 }

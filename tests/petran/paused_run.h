@@ -5,7 +5,7 @@
 // it waits for a byte on its standard input (test_pauses_*.cpp).
 #include <filesystem>
 #include <memory>
-#include <optional>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,20 +27,26 @@ inline void PrintTo(const StopRequest& request, std::ostream* os)
 }
 std::vector<StopRequest> stopRequests();
 
-// Where the run stops (test_pause.h), or nowhere.
-using Pause = std::optional<TestPause>;
-inline constexpr Pause kNoPause = std::nullopt;
+// Where the run stops (test_pause.h), in the order it gets there; nowhere when empty.
+struct Pause {
+    Pause() = default;
+    Pause(TestPause where) : at{where} {}
+    Pause(std::initializer_list<TestPause> each) : at(each) {}
+    std::vector<TestPause> at;
+};
+inline const Pause kNoPause;
 
 class PausedRun {
 public:
     // Starts petran with `args`: the tests' build of it when it is to stop somewhere, the shipped
     // program otherwise or when `shipped`.
-    PausedRun(const std::vector<std::string>& args, Pause pause = TestPause::BeforeReplace, bool shipped = false);
+    PausedRun(const std::vector<std::string>& args, const Pause& pause = TestPause::BeforeReplace,
+              bool shipped = false);
     ~PausedRun();
     PausedRun(const PausedRun&) = delete;
     PausedRun& operator=(const PausedRun&) = delete;
 
-    // Waits until the run has stopped at the pause; false if it ended instead.
+    // Waits until the run has stopped at its next pause; false if it ended instead.
     bool waitUntilPaused();
     // True while the process has not ended (checked without waiting).
     bool running();

@@ -24,10 +24,11 @@ struct PausedRun::State {
     int wstatus = 0;
 };
 
-PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause, bool shipped)
+PausedRun::PausedRun(const std::vector<std::string>& args, const Pause& pause, bool shipped)
     : state_(std::make_unique<State>())
 {
-    const char* const program = pause && !shipped ? PETRAN_WITH_TEST_PAUSES : PETRAN_EXECUTABLE;
+    const char* const program = !pause.at.empty() && !shipped ? PETRAN_WITH_TEST_PAUSES : PETRAN_EXECUTABLE;
+    const std::string pauses = testPauseValue(pause.at);
     std::vector<char*> argv{const_cast<char*>(program)};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -44,8 +45,8 @@ PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause, bool shi
         const int devNull = ::open("/dev/null", O_RDWR);
         if (devNull < 0 || ::dup2(devNull, 0) < 0 || ::dup2(devNull, 1) < 0 || ::dup2(fds[1], 2) < 0)
             ::_exit(121);
-        if (pause)
-            ::setenv(kTestPauseVariable, std::string(testPauseName(*pause)).c_str(), 1);
+        if (!pauses.empty())
+            ::setenv(kTestPauseVariable, pauses.c_str(), 1);
         else
             ::unsetenv(kTestPauseVariable);
         ::execv(program, argv.data());

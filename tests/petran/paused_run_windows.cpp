@@ -39,7 +39,7 @@ struct PausedRun::State {
     std::thread errReader;
 };
 
-PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause, bool shipped)
+PausedRun::PausedRun(const std::vector<std::string>& args, const Pause& pause, bool shipped)
     : state_(std::make_unique<State>())
 {
     win32::Pipe input = win32::makePipe();
@@ -52,10 +52,10 @@ PausedRun::PausedRun(const std::vector<std::string>& args, Pause pause, bool shi
     // A console of its own, so that console events reach it and nothing else.
     options.creationFlags = CREATE_NEW_CONSOLE;
     // The pauses in the rename are POSIX's only; here the run goes straight through them.
-    options.environment = {{kTestPauseVariable,
-                            pause ? std::optional<std::string>(testPauseName(*pause)) : std::nullopt}};
-    state_->child =
-        win32::startProcess(pause && !shipped ? PETRAN_WITH_TEST_PAUSES : PETRAN_EXECUTABLE, args, options);
+    const bool pausing = !pause.at.empty();
+    options.environment = {
+        {kTestPauseVariable, pausing ? std::optional<std::string>(testPauseValue(pause.at)) : std::nullopt}};
+    state_->child = win32::startProcess(pausing && !shipped ? PETRAN_WITH_TEST_PAUSES : PETRAN_EXECUTABLE, args, options);
     state_->input = std::move(input.write);
     state_->output.write.reset();
     state_->errors.write.reset();

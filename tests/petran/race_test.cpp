@@ -55,7 +55,7 @@ struct Change {
 
 // The run fails and the file stays as the other program left it: its bytes, time, permissions
 // and owner.
-void expectTheNewerFileKept(const Change& change, Pause where = TestPause::BeforeReplace)
+void expectTheNewerFileKept(const Change& change, const Pause& where = TestPause::BeforeReplace)
 {
     SCOPED_TRACE(change.name);
     ScratchFolder folder;
@@ -117,6 +117,70 @@ TEST(ChangedDuringARun, AReplacementAfterTheLastCheckIsKeptAndTheRunFails)
                                 fs::rename(file.string() + ".new", file);
                             }},
                            TestPause::InRename);
+}
+
+// Another program's file lands just before the rename and is found after the swap, but can't be
+// swapped back: the swap back fails (here the name has gone meanwhile), or the run is killed
+// between the two swaps. That file is then the only copy of the other program's work: it keeps a
+// name of its own, which no later run takes for a leftover, and the message says where it is.
+TEST(ChangedDuringARun, AFileThatCannotBeSwappedBackIsKept)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "names are swapped only on Linux";
+#else
+    struct Case {
+        const char* name;
+        bool killed; // otherwise the swap back fails and the run says where the file is
+    };
+    for (const Case& each : {Case{"the swap back fails", false}, Case{"killed between the swaps", true}}) {
+        SCOPED_TRACE(each.name);
+        ScratchFolder folder;
+        const fs::path file = folder / "image.dll";
+        writeBytes(file, image(Compression::None));
+        PausedRun run({"-compress", "-compressionmethod", "bytepair", file.string()},
+                      {TestPause::InRename, TestPause::SwapBack});
+        ASSERT_TRUE(run.waitUntilPaused()) << describe(run.finish());
+        // Unlike anything petran makes here.
+        const std::vector<std::uint8_t> other =
+            e32::test::largeImage(32 * 1024, e32::test::Filler::LowEntropy, Compression::Deflate);
+        writeBytes(file.string() + ".new", other);
+        fs::rename(file.string() + ".new", file);
+        run.resume();
+        if (!run.waitUntilPaused()) {
+            const ProcessResult result = run.finish();
+            if (result.err.find("was changed by another program") != std::string::npos)
+                GTEST_SKIP() << "this file system can't swap names: " << describe(result);
+            FAIL() << describe(result);
+        }
+        std::string said;
+        if (each.killed) {
+            run.kill();
+            EXPECT_TRUE(PausedRun::endedByKill(run.finish()));
+        } else {
+            fs::remove(file);
+            run.resume();
+            const ProcessResult result = run.finish();
+            EXPECT_EQ(result.status, kFileError) << describe(result);
+            said = result.err;
+            writeBytes(file, image(Compression::None));
+        }
+        // A later run on the same name, which removes what killed runs left.
+        const ProcessResult next =
+            runProcess(PETRAN_EXECUTABLE, {"-compress", "-compressionmethod", "deflate", file.string()});
+        EXPECT_EQ(next.status, 0) << describe(next);
+        EXPECT_EQ(next.err.find("removed"), std::string::npos) << describe(next);
+
+        std::optional<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            if (readBytes(entry.path()) == other)
+                kept = entry.path();
+        ASSERT_TRUE(kept) << "the other program's file was lost";
+        EXPECT_TRUE(temporaries(folder).empty()) << "kept under a temporary name";
+        if (!each.killed) {
+            EXPECT_NE(said.find("kept as \"" + kept->string() + "\""), std::string::npos) << said;
+        }
+    }
+#endif
 }
 
 TEST(ChangedDuringARun, AnOwnerChangeIsKeptAndTheRunFails)
