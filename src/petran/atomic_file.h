@@ -101,8 +101,10 @@ ReplaceTarget checkReplaceable(const std::string& userPath);
 // that version, the newer file is left alone and FileChangedError is thrown. A stop request during
 // the write (SIGINT, SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break, a closed console) removes the new file
 // and ends the process with status `interruptedStatus`; one that comes once the new file is in
-// place ends it with status 0, since the file has been rewritten. Returns notes for the user: other hard
-// links that keep the old bytes, an owner that could not be kept.
+// place, until the process ends, ends it with status 0, since the file has been rewritten. Another
+// program's file that lands just before the rename and can't be put back is kept under a name of
+// its own, given in the message. Returns notes for the user: other hard links that keep the old
+// bytes, an owner that could not be kept.
 std::vector<std::string> replaceFile(const ReplaceTarget& target, std::span<const std::uint8_t> bytes,
                                      int interruptedStatus = 4);
 

@@ -111,8 +111,8 @@ std::vector<std::string> removeLeftovers(const std::string& folder,
 // (or a link to it pointed elsewhere) still gets its new file removed. While it exists, a stop
 // request (SIGINT, SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break, a closed console) removes it, says so on
 // standard error and ends the process with `interruptedStatus`; once it is in place, a stop
-// request says it came too late and ends the process with status 0. Destroying it removes it
-// unless it was put in place.
+// request until the process ends says it came too late and ends the process with status 0.
+// Destroying it removes it unless it was put in place.
 class NewFile {
 public:
     NewFile(const Place& place, int interruptedStatus);
@@ -129,7 +129,9 @@ public:
     // Puts it at the target: over the file there when `replacing`. Returns false, leaving the
     // target alone, when a file has appeared at the target meanwhile although not replacing, or
     // (Linux, where the file system can swap two names) when the file it replaced turns out not
-    // to be `expected`: then the two are swapped back. Elsewhere the rename replaces what it finds.
+    // to be `expected`: then the two are swapped back, and when that fails, that file stays under
+    // a name made with the place's `keptPrefix` (FileError). Elsewhere the rename replaces what it
+    // finds.
     bool putInPlace(const Place& target, bool replacing, const std::optional<FileIdentity>& expected);
 
 private:

@@ -91,8 +91,9 @@ extern "C" void removeTemporaryAndExit(int)
 {
     if (gReplaced) {
         // The file is rewritten: the run has done what it was asked, however late the request.
-        // The folder's flush that would have followed is made here.
-        ::fsync(gTemporaryFolder);
+        // The folder's flush that would have followed is made here, unless it was made.
+        if (gTemporaryFolder >= 0)
+            ::fsync(gTemporaryFolder);
         say("petran: the stop request came after the new file was put in place; the file is rewritten\n");
         ::_exit(0);
     }
@@ -128,7 +129,9 @@ private:
     sigset_t previous_{};
 };
 
-// Handlers for the stop signals while a new file is written; the previous ones come back after.
+// Handlers for the stop signals while a new file is written; the previous ones come back after,
+// unless the new file was put in place: from then until the process ends, the run has done its
+// work, and a stop request ends it with status 0.
 class StopSignalHandlers {
 public:
     explicit StopSignalHandlers(int status)
@@ -147,6 +150,8 @@ public:
     }
     ~StopSignalHandlers()
     {
+        if (gReplaced)
+            return;
         for (std::size_t i = 0; i < kStopSignals.size(); ++i)
             ::sigaction(kStopSignals[i], &previous_[i], nullptr);
     }
@@ -572,6 +577,7 @@ bool NewFile::putInPlace(const Place& target, bool replacing, const std::optiona
     // From here the new file is in place, so nothing may report a failure: the folder's flush
     // is best effort (some file systems refuse fsync on folders), and the time was already set.
     ::fsync(state_->folder.get());
+    gTemporaryFolder = -1; // it is closed with the new file's state
     return true;
 }
 

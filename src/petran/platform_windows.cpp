@@ -309,7 +309,8 @@ BOOL WINAPI removeNewFileAndExit(DWORD)
     return TRUE;
 }
 
-// The handler, for as long as a new file may exist.
+// The handler, for as long as a new file may exist, and once it is in place until the process
+// ends: the run has done its work then, and a stop request ends it with status 0.
 class StopHandler {
 public:
     explicit StopHandler(int status)
@@ -321,7 +322,16 @@ public:
         }
         SetConsoleCtrlHandler(removeNewFileAndExit, TRUE);
     }
-    ~StopHandler() { SetConsoleCtrlHandler(removeNewFileAndExit, FALSE); }
+    ~StopHandler()
+    {
+        bool replaced = false;
+        {
+            const StopLockHeld held;
+            replaced = gReplaced;
+        }
+        if (!replaced)
+            SetConsoleCtrlHandler(removeNewFileAndExit, FALSE);
+    }
     StopHandler(const StopHandler&) = delete;
     StopHandler& operator=(const StopHandler&) = delete;
 };

@@ -9,6 +9,7 @@
 #include "petran/command_line.h"
 #include "petran/message_text.h"
 #include "petran/platform.h"
+#include "petran/test_pause.h"
 
 namespace petran {
 namespace {
@@ -69,10 +70,16 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
     }
     for (const std::string& warning : result.warnings)
         warn(err, command.input, warning);
+    // What -v prints is written before the file is replaced: an output that can't take it fails
+    // the run while the file is still untouched, as the status then says.
+    if (command.verbose) {
+        e32::dumpImage(result.file, out);
+        if (!out.flush())
+            throw FileError("cannot write the output; the file is left as it was");
+    }
     for (const std::string& note : replaceFile(target, result.file, kFileError))
         warn(err, command.input, note);
-    if (command.verbose)
-        e32::dumpImage(result.file, out);
+    pauseForTests(TestPause::Rewritten);
     return kSuccess;
 }
 

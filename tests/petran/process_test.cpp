@@ -353,6 +353,19 @@ TEST_F(PetranTest, AWriteOverTheFileSizeLimitFailsAndRemovesTheNewFile)
     expectNoLeftovers({"image.dll"});
 }
 
+TEST_F(PetranTest, AVerboseRewriteWhoseOutputCannotBeWrittenLeavesTheFile)
+{
+    if (kWindows)
+        GTEST_SKIP() << "Windows has no device that refuses every write";
+    const fs::path file = image();
+    const FileState before = snapshot(file);
+    // Standard output on a full disk: status 4 promises that the file is as it was.
+    const ProcessResult result = runProcess(
+        "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", PETRAN_EXECUTABLE, "-v", "-compress", file.string()});
+    expectRefused(result, kFileError, "cannot write the output", file, before);
+    expectNoLeftovers({"image.dll"});
+}
+
 TEST_F(PetranTest, RunningOutOfMemoryIsAMessageAndAStatus)
 {
     if (kAddressSanitizer)

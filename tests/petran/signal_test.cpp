@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <tuple>
 #include <string_view>
 
 #include "e32/operations.h"
@@ -45,12 +46,25 @@ TEST_P(StopSignalDuringTheWrite, RemovesTheNewFileAndLeavesTheImage)
     EXPECT_EQ(after.modified, before.modified);
 }
 
-class StopSignalDuringTheRename : public testing::TestWithParam<StopRequest> {};
-
-TEST_P(StopSignalDuringTheRename, TheFileIsRewrittenAndTheRunSucceeds)
+// A stop request that comes once nothing can stop the rewrite: in the rename (held back with the
+// stop signals until it is done), or any time after it until the process ends. The run has done
+// what it was asked, so it must not look failed or killed.
+struct LateMoment {
+    TestPause where;
+    const char* name;
+};
+void PrintTo(const LateMoment& moment, std::ostream* os)
 {
+    *os << moment.name;
+}
+class StopSignalOnceTheFileIsInPlace : public testing::TestWithParam<std::tuple<LateMoment, StopRequest>> {};
+
+TEST_P(StopSignalOnceTheFileIsInPlace, TheFileIsRewrittenAndTheRunSucceeds)
+{
+    const auto& [moment, request] = GetParam();
 #ifdef _WIN32
-    GTEST_SKIP() << "a test can't hold a console event back until the file is in place on Windows";
+    if (moment.where == TestPause::InRename)
+        GTEST_SKIP() << "a test can't hold a console event back until the file is in place on Windows";
 #endif
     ScratchFolder folder;
     const fs::path file = folder / "image.dll";
@@ -58,12 +72,10 @@ TEST_P(StopSignalDuringTheRename, TheFileIsRewrittenAndTheRunSucceeds)
         e32::test::largeImage(64 * 1024, e32::test::Filler::LowEntropy, e32::Compression::None);
     writeBytes(file, original);
 
-    // Stopped just before the rename, with the stop signals held: the request waits for the
-    // rename to be done.
-    PausedRun run({"-compress", "-compressionmethod", "deflate", file.string()}, TestPause::InRename);
+    PausedRun run({"-compress", "-compressionmethod", "deflate", file.string()}, moment.where);
     ASSERT_TRUE(run.waitUntilPaused()) << describe(run.finish());
     std::string why;
-    if (!run.requestStop(GetParam(), why))
+    if (!run.requestStop(request, why))
         GTEST_SKIP() << why;
     run.resume();
     const ProcessResult result = run.finish();
@@ -106,7 +118,14 @@ std::string testName(const testing::TestParamInfo<StopRequest>& each)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRequest, StopSignalDuringTheWrite, testing::ValuesIn(stopRequests()), testName);
-INSTANTIATE_TEST_SUITE_P(EachRequest, StopSignalDuringTheRename, testing::ValuesIn(stopRequests()), testName);
+INSTANTIATE_TEST_SUITE_P(
+    EachMomentAndRequest, StopSignalOnceTheFileIsInPlace,
+    testing::Combine(testing::Values(LateMoment{TestPause::InRename, "InTheRename"},
+                                     LateMoment{TestPause::Rewritten, "AfterTheRewrite"}),
+                     testing::ValuesIn(stopRequests())),
+    [](const testing::TestParamInfo<std::tuple<LateMoment, StopRequest>>& each) {
+        return std::get<0>(each.param).name + testName({std::get<1>(each.param), each.index});
+    });
 
 } // namespace
 } // namespace petran::test
