@@ -574,6 +574,9 @@ bool NewFile::putInPlace(const Place& target, bool replacing, const std::optiona
         gTemporaryName = nullptr;
         gReplaced = 1;
     }
+    // Whatever is said from here on is not worth failing a run that has done its work: an output
+    // that nobody reads any more must not end it with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
     // From here the new file is in place, so nothing may report a failure: the folder's flush
     // is best effort (some file systems refuse fsync on folders), and the time was already set.
     ::fsync(state_->folder.get());

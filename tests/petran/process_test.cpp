@@ -9,6 +9,9 @@
 #include "test_support.h"
 
 #ifndef _WIN32
+#include <csignal>
+
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -364,6 +367,34 @@ TEST_F(PetranTest, AVerboseRewriteWhoseOutputCannotBeWrittenLeavesTheFile)
         "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", PETRAN_EXECUTABLE, "-v", "-compress", file.string()});
     expectRefused(result, kFileError, "cannot write the output", file, before);
     expectNoLeftovers({"image.dll"});
+}
+
+TEST_F(PetranTest, AStandardErrorNobodyReadsAfterTheRewriteDoesNotFailTheRun)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a write to a pipe nobody reads fails on Windows, it ends no process";
+#else
+    const fs::path file = image();
+    // The note about the other link is said once the file is in place.
+    fs::create_hard_link(file, folder / "link.dll");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::execl(PETRAN_EXECUTABLE, PETRAN_EXECUTABLE, "-compress", file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    EXPECT_EQ(readBytes(file), e32::changeCompression(readBytes(folder / "link.dll"), Compression::Deflate).file);
+#endif
 }
 
 TEST_F(PetranTest, RunningOutOfMemoryIsAMessageAndAStatus)
