@@ -3,6 +3,7 @@
 
 namespace petran {
 
-void pauseForTests(TestPause) {}
+void pauseForTests(TestPause)
+{}
 
 } // namespace petran

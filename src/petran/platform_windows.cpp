@@ -750,7 +750,7 @@ bool NewFile::putInPlace(const Place& target, bool replacing, const std::optiona
                 kept = name;
                 break;
             }
-            if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
+            if (const DWORD taken = GetLastError(); taken != ERROR_ALREADY_EXISTS && taken != ERROR_FILE_EXISTS)
                 break;
         }
         throw SystemError(reasonFor(why) + "; the old file is gone, the new one is kept as " +

@@ -55,7 +55,8 @@ PausedRun::PausedRun(const std::vector<std::string>& args, const Pause& pause, b
     const bool pausing = !pause.at.empty();
     options.environment = {
         {kTestPauseVariable, pausing ? std::optional<std::string>(testPauseValue(pause.at)) : std::nullopt}};
-    state_->child = win32::startProcess(pausing && !shipped ? PETRAN_WITH_TEST_PAUSES : PETRAN_EXECUTABLE, args, options);
+    state_->child =
+        win32::startProcess(pausing && !shipped ? PETRAN_WITH_TEST_PAUSES : PETRAN_EXECUTABLE, args, options);
     state_->input = std::move(input.write);
     state_->output.write.reset();
     state_->errors.write.reset();

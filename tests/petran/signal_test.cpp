@@ -118,14 +118,13 @@ std::string testName(const testing::TestParamInfo<StopRequest>& each)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRequest, StopSignalDuringTheWrite, testing::ValuesIn(stopRequests()), testName);
-INSTANTIATE_TEST_SUITE_P(
-    EachMomentAndRequest, StopSignalOnceTheFileIsInPlace,
-    testing::Combine(testing::Values(LateMoment{TestPause::InRename, "InTheRename"},
-                                     LateMoment{TestPause::Rewritten, "AfterTheRewrite"}),
-                     testing::ValuesIn(stopRequests())),
-    [](const testing::TestParamInfo<std::tuple<LateMoment, StopRequest>>& each) {
-        return std::get<0>(each.param).name + testName({std::get<1>(each.param), each.index});
-    });
+INSTANTIATE_TEST_SUITE_P(EachMomentAndRequest, StopSignalOnceTheFileIsInPlace,
+                         testing::Combine(testing::Values(LateMoment{TestPause::InRename, "InTheRename"},
+                                                          LateMoment{TestPause::Rewritten, "AfterTheRewrite"}),
+                                          testing::ValuesIn(stopRequests())),
+                         [](const testing::TestParamInfo<std::tuple<LateMoment, StopRequest>>& each) {
+                             return std::get<0>(each.param).name + testName({std::get<1>(each.param), each.index});
+                         });
 
 } // namespace
 } // namespace petran::test
