@@ -5,6 +5,7 @@
 
 #include "e32/error.h"
 #include "e32/operations.h"
+#include "e32/sdk_dump.h"
 #include "petran/atomic_file.h"
 #include "petran/command_line.h"
 #include "petran/message_text.h"
@@ -41,7 +42,9 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
 
     if (command.action == Action::Dump) {
         const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize);
-        const e32::DumpResult dump = e32::dumpImage(image, out, command.dumpSections);
+        const e32::DumpResult dump = command.ownReport
+                                         ? e32::dumpImage(image, out, command.dumpSections)
+                                         : e32::printDump(image, escapeControls(command.input), command.dumpSections, out);
         return dump.valid ? kSuccess : dump.unsupported ? kUnsupportedImage : kInvalidImage;
     }
 
@@ -72,7 +75,7 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
     for (const std::string& note : replaceFile(target, result.file, kFileError))
         warn(err, command.input, note);
     if (command.verbose)
-        e32::dumpImage(result.file, out);
+        e32::printDump(result.file, escapeControls(command.output.value_or(command.input)), command.dumpSections, out);
     return kSuccess;
 }
 
