@@ -460,17 +460,19 @@ TEST(PeInputTest, IsRefusedAsSomethingThisToolDoesNotConvert)
     EXPECT_EQ(readBytes(path), pe);
 }
 
-TEST(VerboseTest, PrintsTheNewHeaderAfterTheRewrite)
+// In the SDK's translator's words: the dump of the new file, code and imports included.
+TEST(VerboseTest, PrintsTheDumpOfTheNewFileAfterTheRewrite)
 {
     ScratchFolder folder;
     const auto path = folder / "image.exe";
     writeBytes(path, Fixture().bytes());
     const Outcome outcome = runPetran({"-v", "-stack", "0x5000", "-capability", "ReadUserData", path.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("Stack:                     20480 (0x5000)"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("0x00008000 0x00000000: ReadUserData"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("Verdict: valid image."), std::string::npos);
-    EXPECT_EQ(outcome.out.find("Code ("), std::string::npos) << "only the header";
+    EXPECT_TRUE(outcome.out.starts_with("E32ImageFile '" + path.string() + "'\n")) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nStack Size:\t00005000\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nCapabilities: 00000000 00008000\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nCode (text size="), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("Verdict"), std::string::npos) << "not our own report";
 }
 
 TEST(CompressionTest, IsKeptUnlessNamedAndChangedWithTheHeaderInOneRewrite)
