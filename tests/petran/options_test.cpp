@@ -13,6 +13,7 @@
 #include "e32/byte_io.h"
 #include "e32/checksums.h"
 #include "e32/header_builder.h"
+#include "in_process.h"
 #include "petran/run.h"
 #include "test_support.h"
 
@@ -23,23 +24,6 @@ using e32::test::Fixture;
 using e32::test::ImageKind;
 
 constexpr std::uint32_t kKeptFlags = 0x800 | 0x4000; // debuggable, SMP safe
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome runPetran(std::vector<std::string> args)
-{
-    const std::vector<std::string_view> views(args.begin(), args.end());
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.status = run(views, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
-}
 
 // The images every case runs on.
 struct Variant {

@@ -10,6 +10,7 @@
 
 #include "e32/byte_io.h"
 #include "e32/header_builder.h"
+#include "in_process.h"
 #include "petran/run.h"
 #include "test_support.h"
 
@@ -17,12 +18,6 @@ namespace petran::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 Outcome runIn(const fs::path& folder, const std::vector<std::string>& args)
 {
@@ -32,13 +27,7 @@ Outcome runIn(const fs::path& folder, const std::vector<std::string>& args)
         ~Restore() { fs::current_path(previous); }
     } restore;
     fs::current_path(folder);
-    const std::vector<std::string_view> views(args.begin(), args.end());
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.status = run(views, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
+    return runPetran(args);
 }
 
 std::string readText(const fs::path& path)
