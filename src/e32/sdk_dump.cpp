@@ -142,17 +142,13 @@ const char* importStyle(std::uint32_t format)
     return "of an unknown style";
 }
 
+// The named priorities as one word with capitals ("Foreground", "WindowServer"), others as numbers.
 void writePriority(Printer& p, std::uint16_t value)
 {
-    std::string name(priorityLabel(value));
-    if (!priorityFromName(name) || *priorityFromName(name) != value) {
-        p.format("Priority %u\n", static_cast<unsigned>(value));
-        return;
-    }
-    // Written as one word with capitals: "Foreground", "WindowServer".
+    const std::string_view label = priorityLabel(value);
     std::string word;
     bool capital = true;
-    for (const char c : name) {
+    for (const char c : label) {
         if (c == ' ' || c == '-') {
             capital = true;
             continue;
@@ -160,7 +156,10 @@ void writePriority(Printer& p, std::uint16_t value)
         word += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
         capital = false;
     }
-    p.format("Priority %s\n", word.c_str());
+    if (priorityFromName(word) != value)
+        p.format("Priority %u\n", static_cast<unsigned>(value));
+    else
+        p.format("Priority %s\n", word.c_str());
 }
 
 void writeCapabilityNames(Printer& p, const ImageHeader& h)
