@@ -294,7 +294,7 @@ void writeHex(Printer& p, std::span<const std::uint8_t> bytes)
     std::array<char, 128> line{};
     for (std::size_t at = 0; at < bytes.size() && p.good(); at += 32) {
         const auto row = bytes.subspan(at, std::min<std::size_t>(32, bytes.size() - at));
-        char* end = line.data() + std::snprintf(line.data(), 16, "%06zx:", at);
+        char* end = line.data() + std::snprintf(line.data(), 16, "%06x:", static_cast<unsigned>(at));
         for (std::size_t word = 0; word < 8; ++word) {
             *end++ = ' ';
             for (int i = 3; i >= 0; --i) {
@@ -375,9 +375,9 @@ void writeExports(Printer& p, const Image& image)
     const std::uint64_t start = inBody(h, h.exportDirOffset);
     for (std::size_t i = 0; i < static_cast<std::size_t>(h.exportDirCount) && p.good(); ++i) {
         if (i < present.size() && !present[i])
-            p.format("\tOrdinal %5zu:\tABSENT\n", i + 1);
+            p.format("\tOrdinal %5u:\tABSENT\n", static_cast<unsigned>(i + 1));
         else
-            p.format("\tOrdinal %5zu:\t%08x\n", i + 1, wordAt(image.body, start + 4 * i));
+            p.format("\tOrdinal %5u:\t%08x\n", static_cast<unsigned>(i + 1), wordAt(image.body, start + 4 * i));
     }
     p.text("\n");
 }
