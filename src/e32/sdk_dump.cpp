@@ -54,7 +54,10 @@ public:
             flush();
     }
     // False once the stream has failed: long parts stop early, and the caller sees the failure.
-    bool good() const { return static_cast<bool>(out_); }
+    bool good() const
+    {
+        return static_cast<bool>(out_);
+    }
     void flush()
     {
         if (!buffer_.empty())
@@ -252,7 +255,7 @@ void writeHeader(Printer& p, const Image& image, bool capabilityNames)
     const std::uint32_t abi = h.flags & flags::kAbiMask;
     p.text(abi == flags::kAbiEabi ? "ARM EABI\n" : abi == 0 ? "GCC98r2\n" : "Unknown ABI\n");
     p.text((h.flags & flags::kEntryPointTypeMask) == flags::kEntryPointTypeEka2 ? "Built against EKA2\n"
-                                                                               : "Built against EKA1\n");
+                                                                                : "Built against EKA1\n");
     p.format("Uids:\t\t%08x %08x %08x (%08x)\n", h.uid1, h.uid2, h.uid3, h.uidChecksum);
     p.format("Header CRC:\t%08x\n", h.headerCrc);
     p.format("File Size:\t%08x\n", static_cast<std::uint32_t>(h.codeOffset + image.body.size()));
@@ -413,7 +416,7 @@ void writeImports(Printer& p, const Image& image)
                     p.format("%10u\n", word & 0xFFFF);
             } else {
                 const std::uint64_t at = format == ImportFormat::PeDerived ? block + 8 + 4 * std::uint64_t{i}
-                                                                            : addressTable + 4 * std::uint64_t{i};
+                                                                           : addressTable + 4 * std::uint64_t{i};
                 p.format("%10u\n", wordAt(body, at));
             }
         }

@@ -229,7 +229,7 @@ struct Parser {
     std::optional<e32::Compression> method;
     bool compress = false;
     bool noCompress = false;
-    std::string dump; // -dump or -info, when given
+    std::string dump;        // -dump or -info, when given
     std::string firstChange; // the first option that changes the image, for messages
     std::vector<std::string_view> files;
 
@@ -408,8 +408,8 @@ Command parseCommandLine(std::span<const std::string_view> args)
         throw UsageError("no input file given");
     if (command.action == Action::Dump && files.size() > 1) {
         throw UsageError(dump ? parser.dump + " takes one file; " + petran::quoted(files[1]) + " is one too many"
-                                     : "no operation given: name an option that changes IN before writing OUT "
-                                       "(a file alone is printed)");
+                              : "no operation given: name an option that changes IN before writing OUT "
+                                "(a file alone is printed)");
     }
     if (files.size() > 2)
         throw UsageError("too many file names: give the input file and, if wanted, the output file");

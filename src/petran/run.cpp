@@ -42,9 +42,9 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
 
     if (command.action == Action::Dump) {
         const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize);
-        const e32::DumpResult dump = command.ownReport
-                                         ? e32::dumpImage(image, out, command.dumpSections)
-                                         : e32::printDump(image, escapeControls(command.input), command.dumpSections, out);
+        const e32::DumpResult dump =
+            command.ownReport ? e32::dumpImage(image, out, command.dumpSections)
+                              : e32::printDump(image, escapeControls(command.input), command.dumpSections, out);
         return dump.valid ? kSuccess : dump.unsupported ? kUnsupportedImage : kInvalidImage;
     }
 

@@ -87,10 +87,10 @@ std::vector<Reference> references()
 #define SKIP_OR_FAIL_WITHOUT_SDK_DUMPS()                                                                               \
     do {                                                                                                               \
         SKIP_OR_FAIL_WITHOUT_CORPUS();                                                                                 \
-        if (!fs::is_directory(quarnel::test::sdkDumpDir())) {                                                                      \
+        if (!fs::is_directory(quarnel::test::sdkDumpDir())) {                                                          \
             if (quarnel::test::corpusRequired())                                                                       \
-                GTEST_FAIL() << "no SDK dumps at " << quarnel::test::sdkDumpDir();                                                 \
-            GTEST_SKIP() << "no SDK dumps at " << quarnel::test::sdkDumpDir();                                                     \
+                GTEST_FAIL() << "no SDK dumps at " << quarnel::test::sdkDumpDir();                                     \
+            GTEST_SKIP() << "no SDK dumps at " << quarnel::test::sdkDumpDir();                                         \
         }                                                                                                              \
     } while (false)
 
@@ -131,8 +131,8 @@ TEST(SdkDumpTest, LettersInAnyOrderAndTheEmptyChoice)
                 continue;
             const Outcome outcome = runIn(quarnel::test::corpusDir(), {"-dump", c.letters, ref.image});
             EXPECT_EQ(outcome.status, 0) << outcome.err;
-            EXPECT_TRUE(outcome.out == readText(ref.path))
-                << "-dump \"" << c.letters << "\" " << ref.image << ": " << firstDifference(outcome.out, readText(ref.path));
+            EXPECT_TRUE(outcome.out == readText(ref.path)) << "-dump \"" << c.letters << "\" " << ref.image << ": "
+                                                           << firstDifference(outcome.out, readText(ref.path));
             ++compared;
         }
     }
@@ -164,8 +164,7 @@ TEST(SdkDumpTest, RefusedImagesGetOurOwnReport)
     SKIP_OR_FAIL_WITHOUT_SDK_DUMPS();
     int refused = 0;
     for (const quarnel::test::CorpusEntry& entry : quarnel::test::corpusEntries()) {
-        if (!fs::is_regular_file(entry.path()) ||
-            fs::exists(quarnel::test::sdkDumpDir() / (entry.file + ".hsei.txt")))
+        if (!fs::is_regular_file(entry.path()) || fs::exists(quarnel::test::sdkDumpDir() / (entry.file + ".hsei.txt")))
             continue;
         const Outcome outcome = runIn(quarnel::test::corpusDir(), {"-dump", "hsei", entry.file});
         EXPECT_TRUE(outcome.status == kInvalidImage || outcome.status == kUnsupportedImage)
