@@ -11,6 +11,7 @@
 #include "e32/byte_io.h"
 #include "e32/header_builder.h"
 #include "in_process.h"
+#include "system_facts.h"
 #include "petran/run.h"
 #include "test_support.h"
 
@@ -155,6 +156,20 @@ TEST(SdkDumpTest, VerboseRewritePrintsTheNewFilesDump)
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     ASSERT_EQ(readBytes(folder / image), readBytes(*original)) << "the rewrite changed the image";
     EXPECT_TRUE(outcome.out == readText(reference)) << firstDifference(outcome.out, readText(reference));
+}
+
+// The dump names the file as given, but a control character in the name never reaches the
+// terminal raw: it is written as an escape, as in every message.
+TEST(SdkDumpTest, ControlCharactersInTheNameAreEscaped)
+{
+    if (kWindows)
+        GTEST_SKIP() << "Windows refuses control characters in file names";
+    ScratchFolder folder;
+    writeBytes(folder / "bad\nname\x1b[2J.dll", quarnel::test::Fixture(quarnel::test::ImageKind::Dll).bytes());
+    const Outcome outcome = runIn(folder.path(), {"bad\nname\x1b[2J.dll"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out.starts_with("E32ImageFile 'bad\\nname\\e[2J.dll'\n")) << outcome.out;
+    EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos);
 }
 
 // Every real image the SDK's translator refuses (no dump of it was recorded) is refused here too,
