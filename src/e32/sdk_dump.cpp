@@ -403,10 +403,16 @@ void writeImports(Printer& p, const Image& image)
     for (std::int32_t dll = 0; dll < h.dllRefTableCount && p.good(); ++dll) {
         const std::uint64_t nameAt = section + wordAt(body, block);
         const std::uint32_t count = wordAt(body, block + 4);
+        // The name comes from the file: a control character in it is shown as '.', never sent to
+        // the terminal.
         std::string name;
-        for (std::uint64_t at = nameAt; at < body.size() && body[static_cast<std::size_t>(at)] != 0; ++at)
-            name += static_cast<char>(body[static_cast<std::size_t>(at)]);
-        p.format("%u imports from %s\n", count, name.c_str());
+        for (std::uint64_t at = nameAt; at < body.size() && body[static_cast<std::size_t>(at)] != 0; ++at) {
+            const std::uint8_t byte = body[static_cast<std::size_t>(at)];
+            name += byte < 0x20 || byte == 0x7F ? '.' : static_cast<char>(byte);
+        }
+        p.format("%u imports from ", count);
+        p.text(name);
+        p.text("\n");
         for (std::uint32_t i = 0; i < count && p.good(); ++i) {
             if (format == ImportFormat::ElfDerived) { // the listed code word holds ordinal | addend << 16
                 const std::uint32_t word = wordAt(body, wordAt(body, block + 8 + 4 * std::uint64_t{i}));

@@ -172,6 +172,20 @@ TEST(SdkDumpTest, ControlCharactersInTheNameAreEscaped)
     EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos);
 }
 
+// A DLL name is the file's own text: a terminal escape in it is not passed on.
+TEST(SdkDumpTest, ControlCharactersInAnImportedNameAreHidden)
+{
+    quarnel::test::Fixture fixture;
+    const std::size_t name = quarnel::test::Fixture::kImportOffset + 16 - quarnel::test::Fixture::kCodeOffset;
+    fixture.body[name + 1] = 0x1B; // "e\x1bser.dll"
+    ScratchFolder folder;
+    writeBytes(folder / "image.exe", fixture.bytes());
+    const Outcome outcome = runIn(folder.path(), {"-dump", "i", "image.exe"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("\n1 imports from e.ser.dll\n"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos);
+}
+
 // Every real image the SDK's translator refuses (no dump of it was recorded) is refused here too,
 // with our own report and status, never the SDK's dump.
 TEST(SdkDumpTest, RefusedImagesGetOurOwnReport)
