@@ -4,12 +4,14 @@
 #include "support/image_fixture.h"
 #include "e32/error.h"
 #include "e32/operations.h"
+#include "e32/sdk_dump.h"
 #include "petran/command_line.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,8 @@ constexpr std::string_view kTokens[] = {"-compress",
                                         "-smpsafe",
                                         "-sym_name_lkup",
                                         "-dump",
+                                        "-info",
+                                        "",
                                         "-v",
                                         "--",
                                         "-h",
@@ -142,7 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (command.action == petran::Action::Dump) {
-        (void)e32::dumpImage(image, command.dumpSections);
+        std::ostringstream text;
+        if (command.ownReport)
+            (void)e32::dumpImage(image, text, command.dumpSections);
+        else
+            (void)e32::printDump(image, command.input, command.dumpSections, text);
         return 0;
     }
     try {

@@ -1,11 +1,13 @@
-// Whole-file path: the dump, the heap change and a compression change on arbitrary bytes. Only the
-// library's own errors are expected; anything else (a crash, another exception) is a finding.
+// Whole-file path: both dumps, the heap change and a compression change on arbitrary bytes. Only
+// the library's own errors are expected; anything else (a crash, another exception) is a finding.
 #include "e32/error.h"
 #include "e32/operations.h"
+#include "e32/sdk_dump.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <sstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -13,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const e32::Dump dump = e32::dumpImage(file);
     if (!dump.valid)
         return 0; // every operation validates first, and the dump has already walked that path
+    // The SDK's dump walks the relocations, imports and exports of a valid image by itself.
+    std::ostringstream sdkDump;
+    e32::printDump(file, "image", e32::DumpSections{true, true, true, true, true, true}, sdkDump);
     try {
         e32::changeHeapSizes(file, 4096, 0x100000);
     } catch (const e32::Error&) {

@@ -112,21 +112,24 @@ void checkImageKind(const ImageHeader& h)
              (h.isDll() ? "DLL" : "EXE") + ".");
 }
 
-// An ARM image uses the EKA2 entry point and the EABI, an x86 one neither; the import format is known.
+// Phones load only ARM images (every loader and the SDK's translator refuse any other CPU
+// identifier); an ARM image uses the EKA2 entry point and the EABI; the import format is known.
 void checkCpuConventions(const ImageHeader& h)
 {
+    if (!cpu::isArm(h.cpuIdentifier)) {
+        const std::string cpuText = h.cpuIdentifier == cpu::kX86     ? hex(h.cpuIdentifier) + " (x86)"
+                                    : h.cpuIdentifier == cpu::kMCore ? hex(h.cpuIdentifier) + " (M*Core)"
+                                                                     : hex(h.cpuIdentifier) + " (unknown)";
+        fail("The image is for CPU " + cpuText +
+             ", which no phone loads: only ARM images (CPU 0x2000, 0x2001 or 0x2002) are valid.");
+    }
     const std::uint32_t entryType = h.flags & flags::kEntryPointTypeMask;
     const std::uint32_t abi = h.flags & flags::kAbiMask;
-    if (cpu::isArm(h.cpuIdentifier)) {
-        if (entryType != flags::kEntryPointTypeEka2)
-            fail("The flags give entry-point type " + hex(entryType >> 5) +
-                 "; an ARM image for Symbian 9 must use the EKA2 type (1).");
-        if (abi != flags::kAbiEabi)
-            fail("The flags give ABI " + hex(abi >> 3) + "; an ARM image for Symbian 9 must use the ARM EABI (1).");
-    } else if (h.cpuIdentifier == cpu::kX86) {
-        if (entryType != 0 || abi != 0)
-            fail("An x86 image must have entry-point type and ABI 0 in its flags.");
-    }
+    if (entryType != flags::kEntryPointTypeEka2)
+        fail("The flags give entry-point type " + hex(entryType >> 5) +
+             "; an ARM image for Symbian 9 must use the EKA2 type (1).");
+    if (abi != flags::kAbiEabi)
+        fail("The flags give ABI " + hex(abi >> 3) + "; an ARM image for Symbian 9 must use the ARM EABI (1).");
     if (h.importFormat() > 2)
         fail("The import format in the flags (" + std::to_string(h.importFormat()) + ") is unknown.");
 }

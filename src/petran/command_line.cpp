@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "e32/sdk_dump.h"
 #include "e32/settings.h"
 #include "e32/text_format.h"
 #include "petran/message_text.h"
@@ -139,16 +140,12 @@ bool isPeOnlyOption(std::string_view option)
     return kPeOnly.contains(option);
 }
 
-// Letters of -dump: h header, s security, c code, d data, e exports, i imports.
-bool isDumpFlags(std::string_view text)
-{
-    return !text.empty() && std::ranges::all_of(text, [](char c) {
-        return std::string_view("hscdeiHSCDEI").find(c) != std::string_view::npos;
-    });
-}
-
+// Letters of -dump and -info: h header, s security, c code, d data, e exports, i imports.
+// No letters at all prints what a file alone prints.
 e32::DumpSections dumpSections(std::string_view letters)
 {
+    if (letters.empty())
+        return e32::kPlainDumpSections;
     e32::DumpSections s;
     s.header = false;
     for (char c : letters) {
@@ -172,7 +169,8 @@ e32::DumpSections dumpSections(std::string_view letters)
             s.imports = true;
             break;
         default:
-            break;
+            throw UsageError(petran::quoted(letters) +
+                             " is not a choice of dump sections: use the letters h, s, c, d, e and i");
         }
     }
     return s;
@@ -231,7 +229,7 @@ struct Parser {
     std::optional<e32::Compression> method;
     bool compress = false;
     bool noCompress = false;
-    bool dump = false;
+    std::string dump;        // -dump or -info, when given
     std::string firstChange; // the first option that changes the image, for messages
     std::vector<std::string_view> files;
 
@@ -274,12 +272,15 @@ void Parser::option(std::string_view arg)
     } else if (arg == "-compressionmethod") {
         method = compressionMethod(reader.takeValue(arg, "a method: deflate, bytepair or none"));
         change(arg);
-    } else if (arg == "-dump") {
-        dump = true;
-        // The letters are optional: a word of them that is not the last argument (or follows the
-        // file) says what to print; anything else is the file.
+    } else if (arg == "-dump" || arg == "-info") {
+        if (!dump.empty())
+            throw UsageError(dump + " and " + std::string(arg) + " cannot be used together: give one of them");
+        dump = arg;
+        command.ownReport = arg == "-info";
+        // The letters are optional: a word that is not the last argument (or follows the file) and
+        // is not an option says what to print; anything else is the file.
         const auto next = reader.peek();
-        if (next && isDumpFlags(*next) && (!reader.nextIsLast() || !files.empty()))
+        if (next && (next->empty() || next->front() != '-') && (!reader.nextIsLast() || !files.empty()))
             command.dumpSections = dumpSections(reader.take());
         else
             command.dumpSections = dumpSections("hscdei");
@@ -361,7 +362,7 @@ Command parseCommandLine(std::span<const std::string_view> args)
 
     Command command;
     ArgumentReader reader(args);
-    Parser parser{reader, command, {}, {}, {}, false, false, false, {}, {}};
+    Parser parser{reader, command, {}, {}, {}, false, false, {}, {}, {}};
     bool optionsEnded = false;
     while (!reader.done()) {
         const std::string_view arg = reader.take();
@@ -386,16 +387,19 @@ Command parseCommandLine(std::span<const std::string_view> args)
         command.changes.compression = e32::Compression::Deflate;
 
     const bool changes = !parser.firstChange.empty();
-    if (parser.dump && changes)
-        throw UsageError(parser.firstChange + " and -dump cannot be used together: give one operation at a time");
-    if (parser.dump && command.verbose)
-        throw UsageError("-v belongs with options that change the image; -dump prints on its own");
+    const bool dump = !parser.dump.empty();
+    if (dump && changes)
+        throw UsageError(parser.firstChange + " and " + parser.dump +
+                         " cannot be used together: give one operation at a time");
+    if (dump && command.verbose)
+        throw UsageError("-v belongs with options that change the image; " + parser.dump + " prints on its own");
     if (changes) {
         command.action = Action::Rewrite;
+        command.dumpSections = e32::kPlainDumpSections; // what -v prints of the new file
     } else {
         command.action = Action::Dump;
-        if (!parser.dump) // a file alone, or -v alone: a dump of everything but the security lines, or the header
-            command.dumpSections = command.verbose ? e32::DumpSections{} : dumpSections("hcdei");
+        if (!dump) // a file alone, or -v alone: everything but the capability names
+            command.dumpSections = e32::kPlainDumpSections;
         command.verbose = false;
     }
 
@@ -403,9 +407,9 @@ Command parseCommandLine(std::span<const std::string_view> args)
     if (files.empty())
         throw UsageError("no input file given");
     if (command.action == Action::Dump && files.size() > 1) {
-        throw UsageError(parser.dump ? "-dump takes one file; " + petran::quoted(files[1]) + " is one too many"
-                                     : "no operation given: name an option that changes IN before writing OUT "
-                                       "(a file alone is printed)");
+        throw UsageError(dump ? parser.dump + " takes one file; " + petran::quoted(files[1]) + " is one too many"
+                              : "no operation given: name an option that changes IN before writing OUT "
+                                "(a file alone is printed)");
     }
     if (files.size() > 2)
         throw UsageError("too many file names: give the input file and, if wanted, the output file");
@@ -426,8 +430,9 @@ std::string usageText()
            "  petran -compressionmethod deflate|bytepair|none IN [OUT]\n"
            "  petran -compress | -nocompress IN [OUT]\n"
            "  petran -heap MIN MAX IN [OUT]\n"
-           "  petran -dump [hscdei] FILE    print an image (all of it without letters)\n"
-           "  petran FILE                   print header, code, data, exports, imports\n"
+           "  petran -dump [hscdei] FILE    print an image as the SDK's translator does\n"
+           "  petran FILE                   the same as -dump hcdei\n"
+           "  petran -info [hscdei] FILE    this tool's own report, with its checks\n"
            "  petran -h | --help\n"
            "\n"
            "Compression (an image keeps its compression unless one is named here):\n"
@@ -468,9 +473,15 @@ std::string usageText()
            "  -paged | -unpaged | -defaultpaged    the same as -codepaging\n"
            "\n"
            "Output:\n"
-           "  -dump [hscdei]            print: h header, s security (SID, VID, capabilities\n"
-           "                            by name), c code, d data, e exports, i imports\n"
-           "  -v                        after a change, print the new header\n"
+           "  -dump [hscdei]            print, line for line as the SDK's translator does:\n"
+           "                            h header, s capability names, c code, d data,\n"
+           "                            e exports, i imports (all without letters; \"\"\n"
+           "                            prints what FILE alone prints). An image that\n"
+           "                            translator refuses gets the -info report.\n"
+           "  -info [hscdei]            this tool's own report: every field by name, the\n"
+           "                            checks and the verdict (s: SID, VID, capabilities)\n"
+           "  -v                        after a change, print the new file as FILE alone\n"
+           "                            does\n"
            "  --                        ends the options: a file name may then start with -\n"
            "\n"
            "Option names may be shortened (-fi is -fixed, -pri is -priority) as long as\n"

@@ -14,14 +14,15 @@ namespace petran {
 enum class Action {
     Help,    // -h, --help
     Rewrite, // any option that changes the image: -compress, -nocompress, -heap, -uid1, ...
-    Dump,    // -dump [FLAGS], or a file name alone
+    Dump,    // -dump [FLAGS], -info [FLAGS], or a file name alone
 };
 
 struct Command {
     Action action = Action::Help;
     e32::ImageChanges changes;      // for Rewrite; compression unset keeps the image's form
     e32::DumpSections dumpSections; // for Dump
-    bool verbose = false;           // -v: print the new header after a rewrite
+    bool ownReport = false;         // -info: our readable report instead of the SDK's dump
+    bool verbose = false;           // -v: print the dump of the new file after a rewrite
     std::string input;
     std::optional<std::string> output; // written instead of the input when given
 };

@@ -16,13 +16,14 @@ struct OptionName {
 
 // Every name petran knows, including the SDK translator's options that only convert PE files, so
 // that their short forms are refused as such and not as unknown.
-constexpr std::array<OptionName, 38> kOptionNames = {{
+constexpr std::array<OptionName, 39> kOptionNames = {{
     {"-h", "-h"},
     {"-help", "-h"},
     {"-compress", "-compress"},
     {"-nocompress", "-nocompress"},
     {"-compressionmethod", "-compressionmethod"},
     {"-dump", "-dump"},
+    {"-info", "-info"},
     {"-v", "-v"},
     {"-heap", "-heap"},
     {"-stack", "-stack"},

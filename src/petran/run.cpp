@@ -5,6 +5,7 @@
 
 #include "e32/error.h"
 #include "e32/operations.h"
+#include "e32/sdk_dump.h"
 #include "petran/atomic_file.h"
 #include "petran/command_line.h"
 #include "petran/message_text.h"
@@ -42,7 +43,9 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
 
     if (command.action == Action::Dump) {
         const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize);
-        const e32::DumpResult dump = e32::dumpImage(image, out, command.dumpSections);
+        const e32::DumpResult dump =
+            command.ownReport ? e32::dumpImage(image, out, command.dumpSections)
+                              : e32::printDump(image, escapeControls(command.input), command.dumpSections, out);
         return dump.valid ? kSuccess : dump.unsupported ? kUnsupportedImage : kInvalidImage;
     }
 
@@ -73,7 +76,7 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
     // What -v prints is written before the file is replaced: an output that can't take it fails
     // the run while the file is still untouched, as the status then says.
     if (command.verbose) {
-        e32::dumpImage(result.file, out);
+        e32::printDump(result.file, escapeControls(command.output.value_or(command.input)), command.dumpSections, out);
         if (!out.flush())
             throw FileError("cannot write the output; the file is left as it was");
     }

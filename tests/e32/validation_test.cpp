@@ -76,7 +76,15 @@ const RuleCase kRuleCases[] = {
     // CPU conventions
     {"ArmWithEka1EntryPoint", [](Fixture& x) { x.header.flags = 0x1200000A; }, nullptr, "entry-point type"},
     {"ArmWithOldAbi", [](Fixture& x) { x.header.flags = 0x12000022; }, nullptr, "ARM EABI"},
-    {"X86WithArmConventions", [](Fixture& x) { x.header.cpuIdentifier = 0x1000; }, nullptr, "x86 image"},
+    // Only the three ARM identifiers load on a phone; the SDK's translator refuses the rest too.
+    {"CpuNone", [](Fixture& x) { x.header.cpuIdentifier = 0x0000; }, nullptr, "CPU 0x0 (unknown), which no phone"},
+    {"CpuX86", [](Fixture& x) { x.header.cpuIdentifier = 0x1000; }, nullptr, "CPU 0x1000 (x86), which no phone"},
+    {"CpuAfterArmV6", [](Fixture& x) { x.header.cpuIdentifier = 0x2003; }, nullptr, "CPU 0x2003 (unknown)"},
+    {"Cpu2004", [](Fixture& x) { x.header.cpuIdentifier = 0x2004; }, nullptr, "CPU 0x2004 (unknown)"},
+    {"CpuArmLookalike", [](Fixture& x) { x.header.cpuIdentifier = 0x2011; }, nullptr, "CPU 0x2011 (unknown)"},
+    {"Cpu3000", [](Fixture& x) { x.header.cpuIdentifier = 0x3000; }, nullptr, "CPU 0x3000 (unknown)"},
+    {"CpuMCore", [](Fixture& x) { x.header.cpuIdentifier = 0x4000; }, nullptr, "CPU 0x4000 (M*Core)"},
+    {"Cpu6000", [](Fixture& x) { x.header.cpuIdentifier = 0x6000; }, nullptr, "CPU 0x6000 (unknown)"},
     {"ImportFormatUnknown", [](Fixture& x) { x.header.flags = 0x3200002A; }, nullptr, "import format"},
     // heap, stack and bss
     {"HeapMinNegative", [](Fixture& x) { x.header.heapSizeMin = -4096; }, nullptr, "minimum heap size"},
@@ -250,6 +258,16 @@ TEST(Validation, FixtureIsValidWithoutWarnings)
     const Image image = readImage(Fixture().bytes());
     EXPECT_TRUE(image.warnings.empty()) << image.warnings.front();
     EXPECT_EQ(image.body.size(), Fixture::kFileSize - Fixture::kCodeOffset);
+}
+
+// The three ARM identifiers a phone loads; the refused ones are rules above.
+TEST(Validation, ArmCpusAccepted)
+{
+    for (const std::uint16_t id : {std::uint16_t{0x2000}, std::uint16_t{0x2001}, std::uint16_t{0x2002}}) {
+        Fixture fixture;
+        fixture.header.cpuIdentifier = id;
+        EXPECT_NO_THROW(readImage(fixture.bytes())) << std::hex << id;
+    }
 }
 
 TEST(Validation, ValidExportDescriptionsOfEachType)

@@ -137,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"a.dll", "b.dll"}, "no operation given"}, UsageCase{{"-nocompress"}, "no input file given"},
         UsageCase{{"-nocompress", ""}, "empty file name"},
         UsageCase{{"-nocompress", "a", "b", "c"}, "too many file names"},
-        UsageCase{{"-dump", "a", "b"}, "-dump takes one file"}));
+        UsageCase{{"-dump", "h", "a", "b"}, "-dump takes one file"},
+        UsageCase{{"-info", "a", "b"}, "\"a\" is not a choice of dump sections: use the letters h, s, c, d, e and i"},
+        UsageCase{{"-dump", "hx", "a.dll"}, "\"hx\" is not a choice of dump sections"},
+        UsageCase{{"-dump", "h", "-info", "a.dll"}, "-dump and -info cannot be used together"},
+        UsageCase{{"-info", "-nocompress", "a.dll"}, "-nocompress and -info cannot be used together"}));
 
 } // namespace
 } // namespace petran

@@ -1,7 +1,8 @@
-// -dump with the SDK's section letters: how the letters are told from a file name, and what each
-// section prints, against small golden files (tests/petran/golden/IMAGE.LETTER.txt), and the whole
-// output of "petran -dump FILE" as petran writes it (IMAGE.all.txt). Run with
-// QUARNEL_UPDATE_GOLDEN=1 to write the golden files again after a deliberate change.
+// -dump and -info with the SDK's section letters: how the letters are told from a file name, and
+// what each section of our own report prints, against small golden files
+// (tests/petran/golden/IMAGE.LETTER.txt), and the whole output of "petran -info FILE" as petran
+// writes it (IMAGE.all.txt). Run with QUARNEL_UPDATE_GOLDEN=1 to write the golden files again after
+// a deliberate change.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -43,27 +44,28 @@ TEST(DumpCommandLineTest, TellsTheLettersFromTheFileName)
         std::vector<std::string_view> args;
         std::string sections;
         std::string file;
+        bool ownReport = false;
     };
     const Case cases[] = {
         {{"-dump", "h", "a.dll"}, "h", "a.dll"},
         {{"-dump", "ICsh", "a.dll"}, "hsci", "a.dll"}, // any case, any order
-        {{"-dump", "a.dll"}, "hscdei", "a.dll"},       // the old form prints everything
+        {{"-dump", "a.dll"}, "hscdei", "a.dll"},       // without letters: everything
         {{"-dump", "hd"}, "hscdei", "hd"},             // the last argument is the file
         {{"a.dll", "-dump", "se"}, "se", "a.dll"},     // after the file they can only be letters
-        {{"-dump", "hx", "a.dll"}, "", ""},            // not only letters: a second file, refused below
-        {{"a.dll"}, "hcdei", "a.dll"},                 // a file alone: the default dump
-        {{"-v", "a.dll"}, "h", "a.dll"},
+        {{"-dump", "", "a.dll"}, "hcdei", "a.dll"},    // no letters: what a file alone prints
+        {{"a.dll"}, "hcdei", "a.dll"},                 // a file alone: everything but the capability names
+        {{"-v", "a.dll"}, "hcdei", "a.dll"},           // -v without a change is a file alone
         {{"-dump", "--", "-h"}, "hscdei", "-h"},
+        {{"-info", "a.dll"}, "hscdei", "a.dll", true}, // our own report takes the same letters
+        {{"-info", "ce", "a.dll"}, "ce", "a.dll", true},
+        {{"-in", "h", "a.dll"}, "h", "a.dll", true},
     };
     for (const Case& c : cases) {
-        if (c.file.empty()) {
-            EXPECT_THROW(parse(c.args), UsageError);
-            continue;
-        }
         const Command command = parse(c.args);
         EXPECT_EQ(command.action, Action::Dump) << c.args.back();
         EXPECT_EQ(letters(command.dumpSections), c.sections) << c.args.back();
         EXPECT_EQ(command.input, c.file);
+        EXPECT_EQ(command.ownReport, c.ownReport) << c.args.front();
     }
 }
 
@@ -102,7 +104,7 @@ void checkWholeDumpAgainstGolden(const std::string& key, const std::vector<std::
     ScratchFolder folder;
     const std::string path = (folder / "image.dll").string();
     writeBytes(path, file);
-    const std::vector<std::string_view> args{"-dump", path};
+    const std::vector<std::string_view> args{"-info", path};
     std::ostringstream out, err;
     EXPECT_EQ(run(args, out, err), 0) << err.str();
     EXPECT_EQ(err.str(), "");

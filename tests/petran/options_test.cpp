@@ -13,6 +13,7 @@
 #include "e32/byte_io.h"
 #include "e32/checksums.h"
 #include "e32/header_builder.h"
+#include "in_process.h"
 #include "petran/run.h"
 #include "test_support.h"
 
@@ -23,23 +24,6 @@ using e32::test::Fixture;
 using e32::test::ImageKind;
 
 constexpr std::uint32_t kKeptFlags = 0x800 | 0x4000; // debuggable, SMP safe
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome runPetran(std::vector<std::string> args)
-{
-    const std::vector<std::string_view> views(args.begin(), args.end());
-    std::ostringstream out, err;
-    Outcome outcome;
-    outcome.status = run(views, out, err);
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
-}
 
 // The images every case runs on.
 struct Variant {
@@ -460,17 +444,19 @@ TEST(PeInputTest, IsRefusedAsSomethingThisToolDoesNotConvert)
     EXPECT_EQ(readBytes(path), pe);
 }
 
-TEST(VerboseTest, PrintsTheNewHeaderAfterTheRewrite)
+// In the SDK's translator's words: the dump of the new file, code and imports included.
+TEST(VerboseTest, PrintsTheDumpOfTheNewFileAfterTheRewrite)
 {
     ScratchFolder folder;
     const auto path = folder / "image.exe";
     writeBytes(path, Fixture().bytes());
     const Outcome outcome = runPetran({"-v", "-stack", "0x5000", "-capability", "ReadUserData", path.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("Stack:                     20480 (0x5000)"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("0x00008000 0x00000000: ReadUserData"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("Verdict: valid image."), std::string::npos);
-    EXPECT_EQ(outcome.out.find("Code ("), std::string::npos) << "only the header";
+    EXPECT_TRUE(outcome.out.starts_with("E32ImageFile '" + path.string() + "'\n")) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nStack Size:\t00005000\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nCapabilities: 00000000 00008000\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nCode (text size="), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("Verdict"), std::string::npos) << "not our own report";
 }
 
 TEST(CompressionTest, IsKeptUnlessNamedAndChangedWithTheHeaderInOneRewrite)

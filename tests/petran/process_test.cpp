@@ -564,18 +564,19 @@ TEST_F(PetranTest, WithAnOutputFileTheInputStaysAsItIs)
 
 // ---- -dump ---------------------------------------------------------------------------------------
 
-TEST_F(PetranTest, DumpPrintsTheHeaderAndTheVerdict)
+// A valid image is printed as the SDK's translator prints it; an invalid one gets our own report,
+// which says why.
+TEST_F(PetranTest, DumpPrintsTheSdkDumpOrOurVerdict)
 {
     const fs::path file = image(Compression::Deflate);
     const ProcessResult valid = petran({"-dump", file.string()});
     EXPECT_EQ(valid.status, 0) << describe(valid);
-    EXPECT_FALSE(valid.out.empty());
+    EXPECT_TRUE(valid.out.starts_with("E32ImageFile '" + file.string() + "'\n")) << describe(valid);
 
     fs::resize_file(file, fs::file_size(file) - 8);
     const ProcessResult invalid = petran({"-dump", file.string()});
     EXPECT_EQ(invalid.status, kInvalidImage) << describe(invalid);
-    EXPECT_FALSE(invalid.out.empty());
-    EXPECT_NE(valid.out, invalid.out);
+    EXPECT_NE(invalid.out.find("Verdict: not valid: "), std::string::npos) << describe(invalid);
 }
 
 } // namespace

@@ -20,6 +20,14 @@ std::filesystem::path corpusDir()
     return QUARNEL_CORPUS_DIR;
 }
 
+std::filesystem::path sdkDumpDir()
+{
+    std::filesystem::path corpus = corpusDir();
+    if (!corpus.has_filename()) // given with a trailing slash
+        corpus = corpus.parent_path();
+    return corpus.parent_path() / "sdk-dump";
+}
+
 bool corpusAvailable()
 {
     if (!std::filesystem::is_regular_file(corpusDir() / "MANIFEST.tsv"))

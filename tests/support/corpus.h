@@ -18,6 +18,9 @@ struct CorpusEntry {
 
 // QUARNEL_CORPUS_DIR from the environment when set, else the folder the build was configured with.
 std::filesystem::path corpusDir();
+// What the SDK's translator prints for the corpus images (IMAGE.LETTERS.txt), in the sdk-dump
+// folder beside the corpus.
+std::filesystem::path sdkDumpDir();
 // The folder holds a manifest and at least one image.
 bool corpusAvailable();
 // CI=true: the corpus must be there, and a test that needs it fails without it.
