@@ -21,8 +21,9 @@ std::uint64_t align4(std::uint64_t value)
     return (value + 3) & ~std::uint64_t{3};
 }
 
-// The "EPOC" signature must be there, the header format must be V (an EKA1 image is told apart
-// as unsupported), and the file must hold at least a whole V header.
+// The "EPOC" signature must be there, the header format must be V (an EKA1 image, which the
+// operations hand to its own reader, is told apart as unsupported here), and the file must hold at
+// least a whole V header.
 void checkSignatureAndFormat(std::span<const std::uint8_t> file)
 {
     if (file.size() < L::kSignature + 4 || readU32(file, L::kSignature) != L::kSignatureEpoc)
@@ -34,7 +35,7 @@ void checkSignatureAndFormat(std::span<const std::uint8_t> file)
             if (eka1HeaderFormat(file))
                 throw UnsupportedError("This is a pre-Symbian-9 (EKA1) image (header format " +
                                        std::string(format == kHeaderFormatJ ? "J" : "original") +
-                                       "); it is not supported: only Symbian 9 (EKA2) images can be changed.");
+                                       "), which has rules of its own, not those of a Symbian 9 image.");
             fail("The header says it is an old (pre-Symbian-9) format, but its layout does not match one: the "
                  "file is damaged or not an E32 image.");
         }
