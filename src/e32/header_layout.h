@@ -67,8 +67,17 @@ inline constexpr std::uint32_t kCompressionNone = 0;
 inline constexpr std::uint32_t kCompressionDeflate = 0x101F7AFC;
 inline constexpr std::uint32_t kCompressionBytePair = 0x102822AA;
 
-// Layout of the older EKA1 headers, used only to recognise them.
-inline constexpr std::size_t kEka1Cpu = 0x14;
-inline constexpr std::size_t kEka1HeaderSize = 0x7C;
+// Layout of the pre-Symbian-9 (EKA1) headers, formats original (0) and J (1), where it differs
+// from the V header. Everything from 0x20 to 0x77 sits where it does in a V header.
+inline constexpr std::size_t kEka1Cpu = 0x14;          // u32: no header CRC in these formats
+inline constexpr std::size_t kEka1CodeChecksum = 0x18; // word sum of the uncompressed code
+inline constexpr std::size_t kEka1DataChecksum = 0x1C; // original format; J has iCompressionType here
+inline constexpr std::size_t kEka1Priority = 0x78;     // u32, no CPU identifier beside it
+inline constexpr std::size_t kEka1HeaderSize = 0x7C;   // also iCodeOffset, compressed or not
+// A compressed J file stores the body size at 0x7C and the deflate stream from 0x80.
+inline constexpr std::size_t kEka1UncompressedSize = 0x7C;
+inline constexpr std::size_t kEka1CompressedHeaderSize = 0x80;
+// The old "J" flag of headers whose format nibble is 0.
+inline constexpr std::uint32_t kEka1OldJFlag = 0x08;
 
 } // namespace e32::layout

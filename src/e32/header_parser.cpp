@@ -6,20 +6,14 @@
 
 namespace e32 {
 
-ImageHeader parseHeaderFields(std::span<const std::uint8_t> file)
+void parseSharedFields(std::span<const std::uint8_t> file, ImageHeader& h)
 {
     namespace L = layout;
-    if (file.size() < L::kMinHeaderSize)
-        throw FormatError("The file is too small to be an E32 image.");
-    ImageHeader h;
     h.uid1 = readU32(file, L::kUid1);
     h.uid2 = readU32(file, L::kUid2);
     h.uid3 = readU32(file, L::kUid3);
     h.uidChecksum = readU32(file, L::kUidChecksum);
     h.signature = readU32(file, L::kSignature);
-    h.headerCrc = readU32(file, L::kHeaderCrc);
-    h.moduleVersion = readU32(file, L::kModuleVersion);
-    h.compressionType = readU32(file, L::kCompressionType);
     h.toolsVersion.major = file[L::kToolsVersion];
     h.toolsVersion.minor = file[L::kToolsVersion + 1];
     h.toolsVersion.build = readU16(file, L::kToolsVersion + 2);
@@ -44,6 +38,18 @@ ImageHeader parseHeaderFields(std::span<const std::uint8_t> file)
     h.importOffset = readU32(file, L::kImportOffset);
     h.codeRelocOffset = readU32(file, L::kCodeRelocOffset);
     h.dataRelocOffset = readU32(file, L::kDataRelocOffset);
+}
+
+ImageHeader parseHeaderFields(std::span<const std::uint8_t> file)
+{
+    namespace L = layout;
+    if (file.size() < L::kMinHeaderSize)
+        throw FormatError("The file is too small to be an E32 image.");
+    ImageHeader h;
+    parseSharedFields(file, h);
+    h.headerCrc = readU32(file, L::kHeaderCrc);
+    h.moduleVersion = readU32(file, L::kModuleVersion);
+    h.compressionType = readU32(file, L::kCompressionType);
     h.processPriority = readU16(file, L::kProcessPriority);
     h.cpuIdentifier = readU16(file, L::kCpuIdentifier);
     h.uncompressedSize = readU32(file, L::kUncompressedSize);

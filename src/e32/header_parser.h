@@ -7,6 +7,10 @@
 
 namespace e32 {
 
+// Reads the fields every header format holds at the same offsets: the UIDs with their checksum,
+// the signature, and everything from 0x20 to 0x77. `file` must hold at least 0x78 bytes.
+void parseSharedFields(std::span<const std::uint8_t> file, ImageHeader& header);
+
 // Reads every field. Throws FormatError when the file cannot hold a V header or iCodeOffset does
 // not lie in [0x9C, min(file size, 0x9C + 8192)]; no other field is judged here (see validation.h).
 ImageHeader parseHeader(std::span<const std::uint8_t> file);

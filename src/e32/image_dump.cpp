@@ -5,6 +5,7 @@
 #include "e32/byte_io.h"
 #include "e32/checksums.h"
 #include "e32/compression.h"
+#include "e32/eka1_image.h"
 #include "e32/error.h"
 #include "e32/header_layout.h"
 #include "e32/header_parser.h"
@@ -106,12 +107,14 @@ void appendSetFlags(std::string& text, std::uint32_t value, const std::array<Nam
             text += std::string(", ") + flag.name;
 }
 
+// The flags both generations have.
+constexpr std::array<NamedFlag, 2> kLoaderFlags = {{
+    {flags::kNoCallEntryPoint, "Entry points are not called (0x2)"},
+    {flags::kFixedAddressExe, "fixed address"},
+}};
+
 std::string flagsText(std::uint32_t value)
 {
-    static constexpr std::array<NamedFlag, 2> kLoaderFlags = {{
-        {flags::kNoCallEntryPoint, "Entry points are not called (0x2)"},
-        {flags::kFixedAddressExe, "fixed address"},
-    }};
     static constexpr std::array<NamedFlag, 7> kPagingAndBuildFlags = {{
         {flags::kCodeUnpaged, "code unpaged"},
         {flags::kCodePaged, "code paged"},
@@ -168,32 +171,9 @@ std::string okOrBad(std::uint32_t stored, std::uint32_t computed)
     return hex32(stored) + (stored == computed ? " (ok)" : " (bad, should be " + hex32(computed) + ")");
 }
 
-void writeFields(FieldWriter& w, const ImageHeader& h, std::span<const std::uint8_t> file)
+// The sizes, addresses and offsets, which sit alike in both generations' headers.
+void writeSizesAndPlaces(FieldWriter& w, const ImageHeader& h)
 {
-    w.heading("Header:");
-    w.line("UID1", hex32(h.uid1) + (h.uid1 == L::kUid1Dll   ? " (DLL)"
-                                    : h.uid1 == L::kUid1Exe ? " (EXE)"
-                                                            : " (unknown)"));
-    w.line("UID2", hex32(h.uid2));
-    w.line("UID3", hex32(h.uid3));
-    w.line("UID checksum", okOrBad(h.uidChecksum, uidChecksum(h.uid1, h.uid2, h.uid3)));
-    w.line("Signature", h.signature == L::kSignatureEpoc ? "EPOC (ok)" : hex32(h.signature) + " (bad)");
-    const bool headerInFile = h.codeOffset >= L::kHeaderCrc + 4 && h.codeOffset <= file.size();
-    w.line("Header CRC", headerInFile ? okOrBad(h.headerCrc, headerCrc(file.first(h.codeOffset)))
-                                      : hex32(h.headerCrc) + " (cannot be checked: the header size is wrong)");
-    w.line("Module version", std::to_string(h.moduleVersion >> 16) + "." + std::to_string(h.moduleVersion & 0xFFFF) +
-                                 " (" + hex32(h.moduleVersion) + ")");
-    w.line("Compression", compressionName(h.compressionType) + " (" + hex32(h.compressionType) + ")");
-    w.line("Tools version", std::to_string(h.toolsVersion.major) + "." + std::to_string(h.toolsVersion.minor) +
-                                " build " + std::to_string(h.toolsVersion.build));
-    w.line("Time stamp", timeStampText(h.timeStamp()));
-    w.line("Flags", flagsText(h.flags));
-    w.line("CPU", hex(h.cpuIdentifier) + " (" + cpuName(h.cpuIdentifier) + ")");
-    w.line("Process priority",
-           std::to_string(h.processPriority) + " (" + std::string(priorityLabel(h.processPriority)) + ")");
-    w.line("Secure ID", hex32(h.secureId));
-    w.line("Vendor ID", hex32(h.vendorId));
-    w.line("Capabilities", capabilitiesText(h.capabilities[0], h.capabilities[1]));
     w.heading("Sizes:");
     w.line("Header size (code offset)", unsignedAndHex(h.codeOffset));
     w.line("Uncompressed body", unsignedAndHex(h.uncompressedSize));
@@ -213,6 +193,41 @@ void writeFields(FieldWriter& w, const ImageHeader& h, std::span<const std::uint
     w.line("Code relocation offset", hex(h.codeRelocOffset));
     w.line("Data relocation offset", hex(h.dataRelocOffset));
     w.line("Export directory", hex(h.exportDirOffset) + ", " + std::to_string(h.exportDirCount) + " entries");
+}
+
+// The UIDs and the signature, laid out alike in every header format.
+void writeUidsAndSignature(FieldWriter& w, const ImageHeader& h)
+{
+    w.line("UID1", hex32(h.uid1) + (h.uid1 == L::kUid1Dll   ? " (DLL)"
+                                    : h.uid1 == L::kUid1Exe ? " (EXE)"
+                                                            : " (unknown)"));
+    w.line("UID2", hex32(h.uid2));
+    w.line("UID3", hex32(h.uid3));
+    w.line("UID checksum", okOrBad(h.uidChecksum, uidChecksum(h.uid1, h.uid2, h.uid3)));
+    w.line("Signature", h.signature == L::kSignatureEpoc ? "EPOC (ok)" : hex32(h.signature) + " (bad)");
+}
+
+void writeFields(FieldWriter& w, const ImageHeader& h, std::span<const std::uint8_t> file)
+{
+    w.heading("Header:");
+    writeUidsAndSignature(w, h);
+    const bool headerInFile = h.codeOffset >= L::kHeaderCrc + 4 && h.codeOffset <= file.size();
+    w.line("Header CRC", headerInFile ? okOrBad(h.headerCrc, headerCrc(file.first(h.codeOffset)))
+                                      : hex32(h.headerCrc) + " (cannot be checked: the header size is wrong)");
+    w.line("Module version", std::to_string(h.moduleVersion >> 16) + "." + std::to_string(h.moduleVersion & 0xFFFF) +
+                                 " (" + hex32(h.moduleVersion) + ")");
+    w.line("Compression", compressionName(h.compressionType) + " (" + hex32(h.compressionType) + ")");
+    w.line("Tools version", std::to_string(h.toolsVersion.major) + "." + std::to_string(h.toolsVersion.minor) +
+                                " build " + std::to_string(h.toolsVersion.build));
+    w.line("Time stamp", timeStampText(h.timeStamp()));
+    w.line("Flags", flagsText(h.flags));
+    w.line("CPU", hex(h.cpuIdentifier) + " (" + cpuName(h.cpuIdentifier) + ")");
+    w.line("Process priority",
+           std::to_string(h.processPriority) + " (" + std::string(priorityLabel(h.processPriority)) + ")");
+    w.line("Secure ID", hex32(h.secureId));
+    w.line("Vendor ID", hex32(h.vendorId));
+    w.line("Capabilities", capabilitiesText(h.capabilities[0], h.capabilities[1]));
+    writeSizesAndPlaces(w, h);
     w.line("Export description",
            "type " + std::to_string(h.exportDescType) + ", " + std::to_string(h.exportDescSize) + " bytes");
     w.line("Exception descriptor", h.exceptionDescriptor == 0 ? std::string("none") : hex(h.exceptionDescriptor));
@@ -317,11 +332,86 @@ void writeBodySections(FieldWriter& w, const Image& image, const DumpSections& s
         writeImports(w, image);
 }
 
+std::string eka1FlagsText(std::uint32_t value)
+{
+    std::string text = hex32(value) + ":";
+    text += (value & flags::kDll) ? " DLL" : " EXE";
+    appendSetFlags(text, value, kLoaderFlags);
+    return text;
+}
+
+// The header does not tell ARMI, ARM4 and THUMB builds apart: all say 0x2000.
+std::string eka1CpuName(std::uint32_t id)
+{
+    return id == cpu::kArmV4 ? "ARM" : cpuName(static_cast<std::uint16_t>(id));
+}
+
+// The fields of a pre-Symbian-9 header: no header CRC, module version or security settings; a CPU
+// word, a code checksum, and a compression field only in format J. `codeSum` is what the code
+// sums to, when the body could be decoded.
+void writeEka1Fields(FieldWriter& w, const Eka1Header& e, std::optional<std::uint32_t> codeSum)
+{
+    const ImageHeader& h = e.common;
+    w.heading("Header (pre-Symbian-9, EKA1):");
+    writeUidsAndSignature(w, h);
+    w.line("Header format", eka1FormatName(e.format) + (e.format == Eka1Format::J ? " (1)" : " (0)"));
+    w.line("CPU", hex(e.cpu) + " (" + eka1CpuName(e.cpu) + ")");
+    w.line("Code checksum", codeSum ? okOrBad(e.codeChecksum, *codeSum)
+                                    : hex32(e.codeChecksum) + " (cannot be checked: the body is not readable)");
+    if (e.format == Eka1Format::J)
+        w.line("Compression", compressionName(h.compressionType) + " (" + hex32(h.compressionType) + ")");
+    else
+        w.line("Data checksum", hex32(e.dataChecksum));
+    w.line("Tools version", std::to_string(h.toolsVersion.major) + "." + std::to_string(h.toolsVersion.minor) +
+                                " build " + std::to_string(h.toolsVersion.build));
+    w.line("Time stamp", timeStampText(h.timeStamp()));
+    w.line("Flags", eka1FlagsText(h.flags));
+    w.line("Process priority", std::to_string(e.priority) + " (" +
+                                   std::string(priorityLabel(static_cast<std::uint16_t>(e.priority))) + ")");
+    writeSizesAndPlaces(w, h);
+}
+
+DumpResult dumpEka1Image(std::span<const std::uint8_t> file, FieldWriter& w, const DumpSections& sections)
+{
+    DumpResult result;
+    std::optional<Eka1Image> image;
+    std::string failure;
+    try {
+        image = readEka1Image(file);
+        result.valid = true;
+    } catch (const Error& error) {
+        result.unsupported = dynamic_cast<const UnsupportedError*>(&error) != nullptr;
+        failure = error.what();
+    }
+    if (sections.header) {
+        w.line("File size", std::to_string(file.size()) + " bytes");
+        const Eka1Header header = image ? image->header : parseEka1Header(file);
+        std::optional<std::uint32_t> codeSum;
+        if (image)
+            codeSum = eka1CodeChecksum(std::span(image->body).first(static_cast<std::size_t>(header.common.codeSize)));
+        writeEka1Fields(w, header, codeSum);
+    }
+    if (sections.security)
+        w.heading("Security: none (a pre-Symbian-9 image has no secure ID, vendor ID or capabilities)");
+    if (!image) {
+        w.heading("Verdict: not valid: " + failure);
+        return result;
+    }
+    const Image shared{image->header.common, {}, std::move(image->body), std::move(image->warnings)};
+    writeBodySections(w, shared, sections);
+    w.heading("Verdict: valid image.");
+    for (const std::string& warning : shared.warnings)
+        w.heading("Warning: " + warning);
+    return result;
+}
+
 } // namespace
 
 DumpResult dumpImage(std::span<const std::uint8_t> file, std::ostream& out, const DumpSections& sections)
 {
     FieldWriter w(out);
+    if (file.size() <= kMaxImageFileSize && eka1HeaderFormat(file))
+        return dumpEka1Image(file, w, sections);
     const bool looksLikeV = file.size() >= L::kMinHeaderSize && file.size() <= kMaxImageFileSize &&
                             readU32(file, L::kSignature) == L::kSignatureEpoc &&
                             headerFormatOf(readU32(file, L::kFlags)) == kHeaderFormatV;

@@ -1,6 +1,7 @@
 #include "e32/operations.h"
 
 #include "e32/body_codec.h"
+#include "e32/eka1_image.h"
 #include "e32/error.h"
 #include "e32/header_builder.h"
 #include "e32/image.h"
@@ -84,6 +85,8 @@ Rewritten decompress(std::span<const std::uint8_t> file, const HeaderChanges& ch
 
 Rewritten rewriteImage(std::span<const std::uint8_t> file, const ImageChanges& changes)
 {
+    if (eka1HeaderFormat(file))
+        return rewriteEka1Image(file, changes);
     if (changes.compression == Compression::None)
         return decompress(file, changes.header);
 

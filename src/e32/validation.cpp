@@ -2,9 +2,11 @@
 
 #include "e32/byte_io.h"
 #include "e32/checksums.h"
+#include "e32/eka1_header.h"
 #include "e32/error.h"
 #include "e32/header_layout.h"
 #include "e32/header_parser.h"
+#include "e32/header_rules.h"
 #include "e32/text_format.h"
 
 #include <bit>
@@ -19,13 +21,9 @@ std::uint64_t align4(std::uint64_t value)
     return (value + 3) & ~std::uint64_t{3};
 }
 
-bool isEka1Cpu(std::uint32_t value)
-{
-    return value == cpu::kX86 || value == cpu::kArmV4 || value == cpu::kMCore;
-}
-
-// The "EPOC" signature must be there, the header format must be V (an EKA1 image is told apart
-// as unsupported), and the file must hold at least a whole V header.
+// The "EPOC" signature must be there, the header format must be V (an EKA1 image, which the
+// operations hand to its own reader, is told apart as unsupported here), and the file must hold at
+// least a whole V header.
 void checkSignatureAndFormat(std::span<const std::uint8_t> file)
 {
     if (file.size() < L::kSignature + 4 || readU32(file, L::kSignature) != L::kSignatureEpoc)
@@ -34,10 +32,10 @@ void checkSignatureAndFormat(std::span<const std::uint8_t> file)
     if (file.size() >= L::kEka1HeaderSize) {
         const std::uint32_t format = headerFormatOf(readU32(file, L::kFlags));
         if (format == kHeaderFormatOriginal || format == kHeaderFormatJ) {
-            if (isEka1Cpu(readU32(file, L::kEka1Cpu)) && readU32(file, L::kCodeOffset) == L::kEka1HeaderSize)
+            if (eka1HeaderFormat(file))
                 throw UnsupportedError("This is a pre-Symbian-9 (EKA1) image (header format " +
                                        std::string(format == kHeaderFormatJ ? "J" : "original") +
-                                       "); it is not supported: only Symbian 9 (EKA2) images can be changed.");
+                                       "), which has rules of its own, not those of a Symbian 9 image.");
             fail("The header says it is an old (pre-Symbian-9) format, but its layout does not match one: the "
                  "file is damaged or not an E32 image.");
         }
@@ -101,6 +99,8 @@ std::uint64_t uncompressedImageSize(const ImageHeader& h, std::span<const std::u
                            "uncompressed image whose header still names a compression method.");
     return declared;
 }
+
+} // namespace
 
 // UID1 says EXE or DLL, and the DLL flag agrees with it.
 void checkImageKind(const ImageHeader& h)
@@ -171,13 +171,6 @@ void checkImportCount(const ImageHeader& h)
         fail("The image imports from " + std::to_string(h.dllRefTableCount) + " DLLs but has no import section.");
 }
 
-struct Bounds {
-    std::uint64_t codeStart;
-    std::uint64_t codeEnd;
-    std::uint64_t imageSize;
-    bool arm;
-};
-
 // The code fits inside the uncompressed image.
 void checkCodePart(const ImageHeader& h, const Bounds& b)
 {
@@ -244,6 +237,8 @@ void checkSectionStart(const char* what, std::uint32_t offset, std::uint64_t hea
     if (b.arm && (offset - b.codeEnd) % 4 != 0)
         fail(std::string("The ") + what + " (at " + hex(offset) + ") is not 4-byte aligned.");
 }
+
+namespace {
 
 // An exception descriptor marked present (low bit set) points inside the code.
 void checkExceptionDescriptor(const ImageHeader& h)

@@ -32,16 +32,19 @@ constexpr long kInfoBoxStyle = wxOK | wxCENTRE;
 
 const char* const kSeparatorLine = "=============================";
 
-// The pattern the user sees. GTK matches patterns case-sensitively and would read the blank after
-// the semicolon as part of the second pattern, so the dialog gets case-free patterns instead;
-// Windows matches without regard to case anyway.
+// The patterns the user sees: Symbian binaries first, then the applications of the phones before
+// Symbian 9, which are .app files. GTK matches patterns case-sensitively and would read the blank
+// after the semicolon as part of the second pattern, so the dialog gets case-free patterns
+// instead; Windows matches without regard to case anyway.
 const char* const kFilterDescription = "Symbian binary (*.exe; *.dll)";
+const char* const kAppFilterDescription = "Symbian application (*.app)";
 wxString DialogWildcard()
 {
 #ifdef __WXGTK__
-    return wxString(kFilterDescription) + "|*.[eE][xX][eE];*.[dD][lL][lL]";
+    return wxString(kFilterDescription) + "|*.[eE][xX][eE];*.[dD][lL][lL]|" + kAppFilterDescription +
+           "|*.[aA][pP][pP]";
 #else
-    return wxString(kFilterDescription) + "|*.exe;*.dll";
+    return wxString(kFilterDescription) + "|*.exe;*.dll|" + kAppFilterDescription + "|*.app";
 #endif
 }
 
@@ -236,7 +239,7 @@ void ComDecom::OnDropFiles(wxDropFilesEvent& event)
         dropped.RemoveLast();
     const wxFileName file(dropped);
     const wxString extension = file.GetExt().Lower();
-    if (extension == "exe" || extension == "dll")
+    if (extension == "exe" || extension == "dll" || extension == "app")
         field->AppendText(file.GetFullPath());
 }
 

@@ -1,4 +1,5 @@
-// Every real image: V images validate and take a heap change; broken and old ones are refused.
+// Every real image: V images validate and take a heap change; broken ones are refused, and the Symbian 9
+// reader tells the old (EKA1) ones apart, which the operations hand to their own reader.
 #include "corpus.h"
 #include "fixture.h"
 

@@ -11,7 +11,8 @@ using quarnel::test::changedOnlyWithin;
 using quarnel::test::differingOffsets;
 using quarnel::test::Fixture;
 using quarnel::test::ImageKind;
-using quarnel::test::preSymbian9Image;
+using quarnel::test::eka1Image;
+using quarnel::test::Eka1Kind;
 
 inline std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
 {

@@ -300,16 +300,15 @@ TEST(Validation, ValidExportDescriptionsOfEachType)
     }
 }
 
-TEST(Validation, PreSymbian9ImageRefusedAsUnsupported)
+TEST(Validation, PreSymbian9ImageIsNotTakenForASymbian9One)
 {
-    const std::vector<std::uint8_t> file = test::preSymbian9Image();
+    const std::vector<std::uint8_t> file = test::eka1Image();
     for (std::size_t size : {file.size(), std::size_t{0x7C}}) {
         try {
             readImage(std::span(file).first(size));
             FAIL() << "accepted";
         } catch (const UnsupportedError& error) {
             EXPECT_NE(std::string(error.what()).find("pre-Symbian-9 (EKA1) image"), std::string::npos);
-            EXPECT_NE(std::string(error.what()).find("not supported"), std::string::npos);
         }
     }
 }

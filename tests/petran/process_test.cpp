@@ -257,8 +257,14 @@ INSTANTIATE_TEST_SUITE_P(
                              return converted;
                          },
                          kInvalidImage, ""},
-        DamagedImageCase{"PreSymbian9", [] { return quarnel::test::preSymbian9Image(); }, kUnsupportedImage,
-                         "pre-Symbian-9"}),
+        DamagedImageCase{"PreSymbian9Bytepair",
+                         [] {
+                             // Bytepair came with Symbian 9: no old image can be read with it.
+                             std::vector<std::uint8_t> file = quarnel::test::eka1Image();
+                             e32::writeU32(file, 0x1C, 0x102822AA);
+                             return file;
+                         },
+                         kUnsupportedImage, "pre-Symbian-9"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 // ---- Files that can't be read or replaced --------------------------------------------------------

@@ -114,15 +114,45 @@ void Fixture::pokeU16(std::uint32_t fileOffset, std::uint16_t value)
     e32::writeU16(body, fileOffset - kCodeOffset, value);
 }
 
-std::vector<std::uint8_t> preSymbian9Image()
+std::vector<std::uint8_t> eka1Image(Eka1Kind kind)
 {
-    // The CPU at 0x14 where a V header has its CRC, header format J, a 0x7C-byte header.
-    std::vector<std::uint8_t> file(0x7C + 64, 0);
-    e32::writeU32(file, 0x00, 0x10000079);
+    // The old header (offsets as the pre-Symbian-9 format has them: the CPU at 0x14, a code checksum
+    // at 0x18, the priority as a whole word at 0x78, the code from 0x7C), then 32 bytes of code of
+    // which the last 8 are a two-entry export directory.
+    constexpr std::uint32_t kCodeSize = 32;
+    std::vector<std::uint8_t> file(0x7C + kCodeSize, 0);
+    const bool dll = kind == Eka1Kind::OriginalDll || kind == Eka1Kind::JDll;
+    const bool j = kind == Eka1Kind::JExe || kind == Eka1Kind::JDll;
+    const std::uint32_t uid1 = dll ? 0x10000079 : 0x1000007A, uid2 = 0x100039CE, uid3 = 0x10005B91;
+    e32::writeU32(file, 0x00, uid1);
+    e32::writeU32(file, 0x04, uid2);
+    e32::writeU32(file, 0x08, uid3);
+    e32::writeU32(file, 0x0C, e32::uidChecksum(uid1, uid2, uid3));
     e32::writeU32(file, 0x10, 0x434F5045);
     e32::writeU32(file, 0x14, 0x2000);
-    e32::writeU32(file, 0x2C, 0x01000003);
+    file[0x20] = 1;
+    e32::writeU16(file, 0x22, 180);
+    e32::writeU32(file, 0x24, 0x3A2B1C0D);
+    e32::writeU32(file, 0x28, 0x00E0F6A1);
+    e32::writeU32(file, 0x2C, (j ? 0x01000002u : 0x00000002u) | (dll ? 1u : 0u));
+    e32::writeU32(file, 0x30, kCodeSize);
+    e32::writeU32(file, 0x38, 0x1000);
+    e32::writeU32(file, 0x3C, 0x100000);
+    e32::writeU32(file, 0x40, 0x2000);
+    e32::writeU32(file, 0x4C, 0x10000000);
+    e32::writeU32(file, 0x58, 0x7C + 24);
+    e32::writeU32(file, 0x5C, 2);
+    e32::writeU32(file, 0x60, 24);
     e32::writeU32(file, 0x64, 0x7C);
+    e32::writeU32(file, 0x78, 350);
+    for (std::uint32_t i = 0; i < 24; ++i)
+        file[0x7C + i] = static_cast<std::uint8_t>(0xE1 - 7 * i);
+    e32::writeU32(file, 0x7C + 24, 0x4);
+    e32::writeU32(file, 0x7C + 28, 0x10);
+    std::uint32_t codeSum = 0;
+    for (std::uint32_t at = 0x7C; at < file.size(); at += 4)
+        codeSum += e32::readU32(file, at);
+    e32::writeU32(file, 0x18, codeSum);
     return file;
 }
 

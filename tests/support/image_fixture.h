@@ -41,8 +41,10 @@ struct Fixture {
     void pokeU16(std::uint32_t fileOffset, std::uint16_t value);
 };
 
-// A pre-Symbian-9 (EKA1, header format J) image: the old header and a little code.
-std::vector<std::uint8_t> preSymbian9Image();
+// A small, valid pre-Symbian-9 (EKA1) image, uncompressed: the old 0x7C-byte header and a little
+// code with an export directory and its code checksum.
+enum class Eka1Kind { OriginalExe, OriginalDll, JExe, JDll };
+std::vector<std::uint8_t> eka1Image(Eka1Kind kind = Eka1Kind::JExe);
 
 // Byte offsets at which two files differ (within the shorter length if they differ in size too).
 std::vector<std::size_t> differingOffsets(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);

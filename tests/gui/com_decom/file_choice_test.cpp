@@ -27,6 +27,8 @@ TEST_F(FileChoiceTest, DropTakesTheFirstFileByItsExtensionOnly)
     } cases[] = {
         {"upper case EXE", {work + "APP.EXE"}, work + "APP.EXE"},
         {"mixed case Dll", {work + "lib.Dll"}, work + "lib.Dll"},
+        {"an application of the phones before Symbian 9", {work + "Game.app"}, work + "Game.app"},
+        {"upper case APP", {work + "GAME.APP"}, work + "GAME.APP"},
         {"a file that does not exist", {work + "missing.exe"}, work + "missing.exe"},
         {"another extension", {work + "notes.txt"}, ""},
         {"an extension that only ends like one", {work + "app.xexe"}, ""},
@@ -59,7 +61,7 @@ wxString ExecutableFolder()
     return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
 }
 
-TEST_F(FileChoiceTest, DialogStartsInTheProgramFolderAndListsSymbianBinariesInAnyCase)
+TEST_F(FileChoiceTest, DialogStartsInTheProgramFolderAndListsSymbianBinariesAndOldApplicationsInAnyCase)
 {
     Choose(WorkPath("previous.exe"));
     wxString wildcard;
@@ -78,8 +80,15 @@ TEST_F(FileChoiceTest, DialogStartsInTheProgramFolderAndListsSymbianBinariesInAn
     EXPECT_TRUE(wildcard.StartsWith("Symbian binary (*.exe; *.dll)|")) << wildcard;
     for (const char* name : {"app.exe", "APP.EXE", "App.Exe", "lib.dll", "LIB.DLL", "lib.dLl"})
         EXPECT_TRUE(PatternLists(wildcard, name)) << name;
-    for (const char* name : {"notes.txt", "app.exe.txt", "exe", "lib.dl", "appexe"})
+    for (const char* name : {"notes.txt", "app.exe.txt", "exe", "lib.dl", "appexe", "game.app"})
         EXPECT_FALSE(PatternLists(wildcard, name)) << name;
+
+    // A second filter lists the .app files of the phones before Symbian 9, and only them.
+    EXPECT_EQ(wildcard.AfterFirst('|').AfterFirst('|').BeforeFirst('|'), "Symbian application (*.app)") << wildcard;
+    for (const char* name : {"game.app", "GAME.APP", "Game.App"})
+        EXPECT_TRUE(PatternLists(wildcard, name, 1)) << name;
+    for (const char* name : {"app.exe", "lib.dll", "game.apps", "app"})
+        EXPECT_FALSE(PatternLists(wildcard, name, 1)) << name;
 }
 
 TEST_F(FileChoiceTest, ConfirmedDialogReplacesThePath)

@@ -554,6 +554,69 @@ TEST_F(RunsTest, HeapChangeOfADllShowsTheTranslatorsWarningBelowTheResult)
     EXPECT_EQ(U32At(ReadBytes(file), kHeapMax), 4000000u);
 }
 
+// Applications of the phones before Symbian 9 are .app files, DLLs in the old header formats:
+// dropped onto the field in any case, they take the three operations with the same log and boxes.
+// The heap change writes the two heap words and nothing else, with the translator's note on a
+// DLL's heap; a J image deflates and decompresses back; what the old formats have no place for
+// (any compression of the original format, bytepair) is refused in the translator's words.
+TEST_F(RunsTest, PreSymbian9ApplicationsTakeTheOperations)
+{
+    const struct {
+        const char* what;
+        const char* image;
+        bool compressible; // format J
+    } cases[] = {
+        {"original format", "drjukka/YuccaBrowser.app", false},
+        {"J format", "drjukka/Y_Browser_075_2NdEd.SIS/YuccaBrowser.app", true},
+    };
+    UseBuiltTranslator();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (CorpusImage(c.image).empty())
+            GTEST_SKIP() << "corpus image not found under " << QUARNEL_CORPUS_DIR;
+        const wxString file = CopyToWork(CorpusImage(c.image), "Game.APP");
+        const Bytes original = ReadBytes(file);
+        Choose(file);
+        ASSERT_EQ(PathField()->GetValue(), file);
+
+        const std::vector<std::string> warnings = RunPetran({"-heap", "100000", "5000000", file.utf8_string()});
+        ASSERT_FALSE(warnings.empty()) << "the translator should note that a DLL's heap is its host's";
+        RunSuccessfully(ComDecom::ID_CHANGE_HEAP_SIZE, "HEAP size successfully changed");
+        ExpectLog(Log()->GetValue(), ChangedLog(kHeapLog, file, warnings));
+        const Bytes changed = ReadBytes(file);
+        EXPECT_EQ(U32At(changed, kHeapMin), 100000u);
+        EXPECT_EQ(U32At(changed, kHeapMax), 4000000u);
+        ExpectSameExcept(original, changed, {{kHeapMin, 8}});
+
+        const std::vector<std::string> bytepairWords =
+            RunPetran({"-compress", "-compressionmethod", "bytepair", file.utf8_string()});
+        SelectMethod(1);
+        wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), ErrorBox(kCompressLog.failure));
+        ExpectLog(Log()->GetValue(), UnchangedLog(kCompressLog, bytepairWords));
+        EXPECT_EQ(ReadBytes(file), changed);
+
+        SelectMethod(0);
+        if (!c.compressible) {
+            const std::vector<std::string> ownWords =
+                RunPetran({"-compress", "-compressionmethod", "deflate", file.utf8_string()});
+            ASSERT_FALSE(ownWords.empty());
+            wxTEST_DIALOG(guitest::Click(Button(ComDecom::ID_COMPRESS)), ErrorBox(kCompressLog.failure));
+            ExpectLog(Log()->GetValue(), UnchangedLog(kCompressLog, ownWords));
+            EXPECT_EQ(ReadBytes(file), changed);
+            continue;
+        }
+        RunSuccessfully(ComDecom::ID_COMPRESS, "File was successfully compressed");
+        ExpectLog(Log()->GetValue(), ChangedLog(kCompressLog, file));
+        const Bytes compressed = ReadBytes(file);
+        EXPECT_EQ(U32At(compressed, kCompressionType), kDeflate);
+        EXPECT_EQ(U32At(compressed, kCodeOffset), 0x7Cu);
+        EXPECT_EQ(U32At(compressed, kUncompressedSize), changed.size() - 0x7C);
+        RunSuccessfully(ComDecom::ID_DECOMPRESS, "File was successfully decompressed");
+        ExpectLog(Log()->GetValue(), ChangedLog(kDecompressLog, file));
+        EXPECT_EQ(ReadBytes(file), changed);
+    }
+}
+
 // The line of the log shown at the top of its visible area.
 long FirstVisibleLogLine(wxTextCtrl* log)
 {

@@ -6,6 +6,8 @@
 #include <wx/filedlg.h>
 #include <wx/string.h>
 
+#include <cstddef>
+
 namespace comdecom {
 
 // Drops `names` onto `field` as the system delivers a drop: through the drop target GTK gave the
@@ -18,7 +20,15 @@ bool TakesDrops(wxWindow* window);
 // The name of the filter the dialog offers, as the user reads it.
 wxString ShownFilterName(wxFileDialog* dialog);
 
-// Whether the dialog's pattern lets it list `name`, matched the way the system's dialog matches.
-bool PatternLists(const wxString& wildcard, const wxString& name);
+// Whether the pattern of the dialog's filter number `filter` (from 0) lets it list `name`, matched
+// the way the system's dialog matches.
+bool PatternLists(const wxString& wildcard, const wxString& name, std::size_t filter = 0);
+
+// The patterns of filter number `filter` in a wildcard "NAME|PATTERNS|NAME|PATTERNS...".
+inline wxString FilterPatterns(const wxString& wildcard, std::size_t filter)
+{
+    const wxArrayString fields = wxSplit(wildcard, '|', '\0');
+    return 2 * filter + 1 < fields.size() ? fields[2 * filter + 1] : wxString();
+}
 
 } // namespace comdecom

@@ -39,9 +39,9 @@ wxString ShownFilterName(wxFileDialog* dialog)
 
 // Whether the dialog's pattern lets the chooser list `name` (GTK reads each pattern as a
 // shell-style glob, as fnmatch does).
-bool PatternLists(const wxString& wildcard, const wxString& name)
+bool PatternLists(const wxString& wildcard, const wxString& name, std::size_t filter)
 {
-    wxStringTokenizer patterns(wildcard.AfterFirst('|'), ";");
+    wxStringTokenizer patterns(FilterPatterns(wildcard, filter), ";");
     while (patterns.HasMoreTokens())
         if (::fnmatch(patterns.GetNextToken().utf8_string().c_str(), name.utf8_string().c_str(), 0) == 0)
             return true;

@@ -49,10 +49,10 @@ wxString ShownFilterName(wxFileDialog* dialog)
     return dialog->GetWildcard().BeforeFirst('|');
 }
 
-bool PatternLists(const wxString& wildcard, const wxString& name)
+bool PatternLists(const wxString& wildcard, const wxString& name, std::size_t filter)
 {
     // The dialog matches each pattern as PathMatchSpec does: without regard to case.
-    wxStringTokenizer patterns(wildcard.AfterFirst('|'), ";");
+    wxStringTokenizer patterns(FilterPatterns(wildcard, filter), ";");
     while (patterns.HasMoreTokens())
         if (PathMatchSpecW(name.wc_str(), patterns.GetNextToken().wc_str()))
             return true;
