@@ -196,10 +196,17 @@ TEST(SdkDumpTest, RefusedImagesGetOurOwnReport)
         if (!fs::is_regular_file(entry.path()) || fs::exists(quarnel::test::sdkDumpDir() / (entry.file + ".hsei.txt")))
             continue;
         const Outcome outcome = runIn(quarnel::test::corpusDir(), {"-dump", "hsei", entry.file});
-        EXPECT_TRUE(outcome.status == kInvalidImage || outcome.status == kUnsupportedImage)
-            << entry.file << ": status " << outcome.status;
         EXPECT_FALSE(outcome.out.starts_with("E32ImageFile")) << entry.file;
-        EXPECT_NE(outcome.out.find("Verdict: not valid: "), std::string::npos) << entry.file;
+        // Sound images of the generations before Symbian 9 are ours to read, not the SDK's.
+        const bool older = (entry.headerFormat == 0 || entry.headerFormat == 1) && !quarnel::test::isKnownBad(entry);
+        if (older) {
+            EXPECT_EQ(outcome.status, 0) << entry.file;
+            EXPECT_NE(outcome.out.find("Verdict: valid image"), std::string::npos) << entry.file;
+        } else {
+            EXPECT_TRUE(outcome.status == kInvalidImage || outcome.status == kUnsupportedImage)
+                << entry.file << ": status " << outcome.status;
+            EXPECT_NE(outcome.out.find("Verdict: not valid: "), std::string::npos) << entry.file;
+        }
         ++refused;
     }
     EXPECT_GT(refused, 0);
