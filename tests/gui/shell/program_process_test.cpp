@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -29,8 +31,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Starts quarnel with `args` and the environment of this process changed by `overrides`.
-pid_t StartProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& overrides)
+// Starts quarnel with `args` and the environment of this process changed by `overrides`; its
+// standard error goes to the file `errors` when one is named.
+pid_t StartProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& overrides,
+                   const std::string& errors = {})
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -50,10 +54,14 @@ pid_t StartProgram(const std::vector<std::string>& args, const std::map<std::str
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    if (posix_spawn(&pid, QUARNEL_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    return pid;
+    const int failed = posix_spawn(&pid, QUARNEL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed != 0 ? -1 : pid;
 }
 
 // Waits for the process to end; kills it if it does not, so no test leaves it behind.
@@ -198,14 +206,22 @@ std::string TranslatorOf(const std::string& folder, pid_t pid)
     return translator;
 }
 
-// Expects the program to end normally with status 0, its folder gone.
-void ExpectACleanEnd(pid_t pid, const std::string& tmpdir)
+// Expects the program to end normally with status 0, its folder gone, and (when its standard
+// error went to the file `errors`) without a warning of the toolkit's libraries on the way: GLib's,
+// GDK's and GTK's all read "(quarnel:PID): Domain-LEVEL **: ...", and look like a crash to a user
+// watching the terminal.
+void ExpectACleanEnd(pid_t pid, const std::string& tmpdir, const std::string& errors = {})
 {
     int status = 0;
     ASSERT_TRUE(WaitForExit(pid, status)) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(Entries(tmpdir).empty()) << "the private folder is still there";
+    if (!errors.empty()) {
+        const std::string text = ReadBytes(errors);
+        for (const char* level : {"-WARNING **", "-CRITICAL **", "-ERROR **"})
+            EXPECT_EQ(text.find(level), std::string::npos) << "standard error:\n" << text;
+    }
 }
 
 bool ProcessExists(pid_t pid)
@@ -273,21 +289,38 @@ void DestroyFromOutside(pid_t, unsigned long window)
     ProgramDialogTest::Xdotool("windowclose " + WindowArgument(window));
 }
 
-// With a dialog open, Alt+F4 goes to the dialog (which only ends it), so it is tried on the main
-// window alone.
-const std::vector<CloseRequest> kWindowManagerClosesWithADialog = {
+// What `command` prints, less the line's end.
+std::string OutputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+// Alt+F4 as a user presses it: once one of the program's windows has the keyboard (the box, when
+// one is open), to whichever window the window manager holds focused.
+void PressAltF4(pid_t pid, unsigned long)
+{
+    const std::string ours = std::to_string(pid);
+    EXPECT_TRUE(WaitFor([&] { return OutputOf("xdotool getwindowfocus getwindowpid 2>/dev/null") == ours; }, 10s))
+        << "no window of the program has the keyboard";
+    std::this_thread::sleep_for(300ms); // a user sees the window before pressing
+    ProgramDialogTest::Xdotool("key --clearmodifiers alt+F4");
+}
+
+const std::vector<CloseRequest> kWindowManagerCloses = {
     {"wmctrl -c", WmctrlClose},
     {"the close box", ClickCloseBox},
     {"destroyed by another X client", DestroyFromOutside},
+    {"Alt+F4", PressAltF4, false},
 };
-const std::vector<CloseRequest> kWindowManagerCloses = [] {
-    std::vector<CloseRequest> requests = kWindowManagerClosesWithADialog;
-    requests.push_back({"Alt+F4", [](pid_t, unsigned long window) {
-                            ProgramDialogTest::Xdotool("windowactivate --sync " + WindowArgument(window) +
-                                                       " key --clearmodifiers alt+F4");
-                        }});
-    return requests;
-}();
 
 const char* const kImage = "eka2l1/EKA2L1HW.exe";
 
@@ -318,7 +351,9 @@ protected:
             const std::string started = work / "started";
             std::remove(started.c_str());
 
-            const pid_t pid = StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}});
+            const std::string errors = work / "errors";
+            const pid_t pid =
+                StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}}, errors);
             ASSERT_GT(pid, 0);
             const std::string translator = TranslatorOf(tmpdir.Path(), pid);
             ASSERT_FALSE(translator.empty()) << "no translator appeared";
@@ -336,7 +371,7 @@ protected:
             const pid_t child = std::stoi(ReadBytes(started));
 
             request.ask(pid, window);
-            ExpectACleanEnd(pid, tmpdir.Path());
+            ExpectACleanEnd(pid, tmpdir.Path(), errors);
             EXPECT_FALSE(ProcessExists(child)) << "the translator was left running";
             const std::string after = ReadBytes(file);
             EXPECT_TRUE(after == original || after == rewritten) << "the file is neither the old nor the new one";
@@ -387,7 +422,8 @@ protected:
                     for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
                         environment[variable] = "/proc";
                 }
-                const pid_t pid = StartProgram({}, environment);
+                const std::string errors = work / "errors";
+                const pid_t pid = StartProgram({}, environment, errors);
                 ASSERT_GT(pid, 0);
                 unsigned long window = 0;
                 if (c.open) {
@@ -398,7 +434,9 @@ protected:
                 EXPECT_NE(WindowOf(pid, c.dialog), 0u) << "the dialog did not show";
 
                 request.ask(pid, window);
-                ExpectACleanEnd(pid, tmpdir.Path());
+                ExpectACleanEnd(pid, tmpdir.Path(), errors);
+                // Ended, not answered: nothing was written.
+                EXPECT_EQ(ReadBytes(file), "not a Symbian image\n");
             }
         }
     }
@@ -421,21 +459,22 @@ TEST_F(ProgramCloseTest, SignalEndsAnOpenDialogAndClosesTheProgram)
 
 TEST_F(ProgramCloseTest, WindowManagerCloseEndsAnOpenDialogAndClosesTheProgram)
 {
-    CloseDuringADialog(kWindowManagerClosesWithADialog);
+    CloseDuringADialog(kWindowManagerCloses);
 }
 
 TEST_F(ProgramCloseTest, WindowManagerCloseOfTheIdleWindowClosesTheProgram)
 {
     for (const CloseRequest& request : kWindowManagerCloses) {
         SCOPED_TRACE(request.what);
-        ScratchFolder tmpdir;
-        const pid_t pid = StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}});
+        ScratchFolder tmpdir, work;
+        const std::string errors = work / "errors";
+        const pid_t pid = StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}}, errors);
         ASSERT_GT(pid, 0);
         ASSERT_FALSE(TranslatorOf(tmpdir.Path(), pid).empty()) << "no translator appeared";
         const unsigned long window = WindowOf(pid, kTitle);
         ASSERT_NE(window, 0u) << "no main window";
         request.ask(pid, window);
-        ExpectACleanEnd(pid, tmpdir.Path());
+        ExpectACleanEnd(pid, tmpdir.Path(), errors);
     }
 }
 
