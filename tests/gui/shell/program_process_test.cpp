@@ -3,6 +3,8 @@
 #include "scratch_folder.h"
 #include "screen.h"
 
+#include "support/image_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -324,6 +326,15 @@ const std::vector<CloseRequest> kWindowManagerCloses = {
 
 const char* const kImage = "eka2l1/EKA2L1HW.exe";
 
+// What a whole deflate run makes of `bytes`, from the translator run directly (in `work`).
+std::string CompressedByTranslator(const ScratchFolder& work, const std::string& bytes)
+{
+    const std::string file = work / "expected.exe";
+    WriteBytes(file, bytes);
+    std::system(("'" PETRAN_EXE "' -compress -compressionmethod deflate '" + file + "' >/dev/null 2>&1").c_str());
+    return ReadBytes(file);
+}
+
 class ProgramCloseTest : public ProgramDialogTest {
 protected:
     // Starts a run of a slow translator and asks for each close in the middle of it: the program
@@ -335,13 +346,7 @@ protected:
         if (original.empty())
             GTEST_SKIP() << "corpus image not found under " << QUARNEL_CORPUS_DIR;
         ScratchFolder work;
-        // What a whole run makes of the file, from the translator run directly.
-        WriteBytes(work / "expected.exe", original);
-        ASSERT_EQ(std::system(("'" PETRAN_EXE "' -compress -compressionmethod deflate '" + work / "expected.exe" +
-                               "' >/dev/null 2>&1")
-                                  .c_str()),
-                  0);
-        const std::string rewritten = ReadBytes(work / "expected.exe");
+        const std::string rewritten = CompressedByTranslator(work, original);
 
         for (const CloseRequest& request : requests) {
             SCOPED_TRACE(request.what);
@@ -379,28 +384,39 @@ protected:
     }
 
     // Opens each kind of dialog and asks for each close while it shows: the dialog ends and the
-    // program closes cleanly.
+    // program closes cleanly, the user's file old or new.
     void CloseDuringADialog(const std::vector<CloseRequest>& requests)
     {
         ScratchFolder work;
         const std::string file = work / "notes.exe";
-        WriteBytes(file, "not a Symbian image\n");
+        const std::string notes = "not a Symbian image\n";
+        const std::vector<std::uint8_t> fixture = quarnel::test::Fixture().bytes();
+        const std::string image(fixture.begin(), fixture.end());
+        const std::string compressed = CompressedByTranslator(work, image);
+        ASSERT_NE(compressed, image) << "the translator did not compress the image";
 
         const struct {
             const char* dialog;
             bool extractionFails;
             bool coversTitleBar;
+            const std::string& before; // the file's content at the start
+            const std::string& after;  // and once the operation asked for has run
             std::function<void(ProgramDialogTest&, pid_t, unsigned long)> open;
         } cases[] = {
-            {"Message", true, false, {}},
-            {"Select file...", false, true,
+            {"Message", true, false, notes, notes, {}},
+            {"Select file...", false, true, notes, notes,
              [](ProgramDialogTest& test, pid_t, unsigned long window) { test.ClickAt(window, test.m_places.openFile); }},
-            {"Maximum HEAP size", false, false,
+            {"Maximum HEAP size", false, false, image, image,
              [file](ProgramDialogTest& test, pid_t pid, unsigned long window) {
                  test.ChooseFile(pid, window, file);
                  test.ClickAt(window, test.m_places.changeHeapSize);
              }},
-            {"Error", false, false,
+            {"Error", false, false, notes, notes,
+             [file](ProgramDialogTest& test, pid_t pid, unsigned long window) {
+                 test.ChooseFile(pid, window, file);
+                 test.ClickAt(window, test.m_places.compress);
+             }},
+            {"Info", false, false, image, compressed,
              [file](ProgramDialogTest& test, pid_t pid, unsigned long window) {
                  test.ChooseFile(pid, window, file);
                  test.ClickAt(window, test.m_places.compress);
@@ -414,6 +430,7 @@ protected:
                     (c.coversTitleBar && request.ask == ClickCloseBox))
                     continue;
                 SCOPED_TRACE(std::string(request.what) + " with \"" + c.dialog + "\" open");
+                WriteBytes(file, c.before);
                 ScratchFolder tmpdir;
                 std::map<std::string, std::string> environment{{"TMPDIR", tmpdir.Path()},
                                                                {"GSETTINGS_BACKEND", "memory"}};
@@ -435,8 +452,8 @@ protected:
 
                 request.ask(pid, window);
                 ExpectACleanEnd(pid, tmpdir.Path(), errors);
-                // Ended, not answered: nothing was written.
-                EXPECT_EQ(ReadBytes(file), "not a Symbian image\n");
+                const std::string now = ReadBytes(file);
+                EXPECT_TRUE(now == c.before || now == c.after) << "the file is neither the old nor the new one";
             }
         }
     }
