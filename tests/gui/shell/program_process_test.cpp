@@ -127,6 +127,22 @@ namespace {
 
 const char* const kTitle = "Quarnelv3 by Tovendi";
 
+// What `command` prints, less the line's end.
+std::string OutputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+
 // Where the buttons are in the window, taken from a main window built here: the same code, fonts
 // and font scale as the program's.
 struct ButtonPlaces {
@@ -183,7 +199,12 @@ public: // for the steps that open each dialog
     void ChooseFile(pid_t pid, unsigned long window, const std::string& file)
     {
         ClickAt(window, m_places.openFile);
-        ASSERT_NE(WindowOf(pid, "Select file..."), 0u) << "no open-file dialog";
+        const unsigned long dialog = WindowOf(pid, "Select file...");
+        ASSERT_NE(dialog, 0u) << "no open-file dialog";
+        // Typing goes to the window with the keyboard. xfwm4 now and then leaves it with the main
+        // window; a user then clicks the dialog first.
+        if (!WaitFor([&] { return OutputOf("xdotool getwindowfocus 2>/dev/null") == std::to_string(dialog); }, 5s))
+            Xdotool("windowactivate --sync " + std::to_string(dialog));
         Xdotool("type --delay 15 '" + file + "'");
         std::this_thread::sleep_for(300ms);
         Xdotool("key Return");
@@ -289,21 +310,6 @@ void WmctrlClose(pid_t, unsigned long window)
 void DestroyFromOutside(pid_t, unsigned long window)
 {
     ProgramDialogTest::Xdotool("windowclose " + WindowArgument(window));
-}
-
-// What `command` prints, less the line's end.
-std::string OutputOf(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    while (!output.empty() && output.back() == '\n')
-        output.pop_back();
-    return output;
 }
 
 // Alt+F4 as a user presses it: once one of the program's windows has the keyboard (the box, when
