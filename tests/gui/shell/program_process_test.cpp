@@ -257,12 +257,13 @@ std::string WindowArgument(unsigned long window)
     return std::to_string(window);
 }
 
-// A way to ask the program to close: a signal to the process, the window manager's close of the
-// main window as a user asks for it, or another X client destroying the window outright.
+// A way to ask the program to close: a signal to the process, the window manager's close of a
+// window as a user asks for it, or another X client destroying the window outright.
 struct CloseRequest {
     const char* what;
-    void (*ask)(pid_t pid, unsigned long mainWindow);
+    void (*ask)(pid_t pid, unsigned long window);
     bool needsMainWindow = true;
+    bool toTheBox = false; // given the box's window instead of the main window's
 };
 
 const CloseRequest kSignals[] = {
@@ -289,7 +290,7 @@ std::optional<screen::ShownWindow> SettledPlace(unsigned long window)
     return last;
 }
 
-// The close box is the right-most button of the title bar under both window managers tested, about
+// The close box is the right-most button of the title bar under the window managers tested, about
 // as wide as the bar is high.
 void ClickCloseBox(pid_t, unsigned long window)
 {
@@ -433,7 +434,7 @@ protected:
                 // The box of a failed extraction shows before the main window does, and the file
                 // dialog covers the main window's title bar.
                 if ((c.extractionFails && request.needsMainWindow) ||
-                    (c.coversTitleBar && request.ask == ClickCloseBox))
+                    (c.coversTitleBar && request.ask == ClickCloseBox && !request.toTheBox))
                     continue;
                 SCOPED_TRACE(std::string(request.what) + " with \"" + c.dialog + "\" open");
                 WriteBytes(file, c.before);
@@ -454,9 +455,10 @@ protected:
                     ASSERT_NE(window, 0u) << "no main window";
                     c.open(*this, pid, window);
                 }
-                EXPECT_NE(WindowOf(pid, c.dialog), 0u) << "the dialog did not show";
+                const unsigned long box = WindowOf(pid, c.dialog);
+                EXPECT_NE(box, 0u) << "the dialog did not show";
 
-                request.ask(pid, window);
+                request.ask(pid, request.toTheBox ? box : window);
                 ExpectACleanEnd(pid, tmpdir.Path(), errors);
                 const std::string now = ReadBytes(file);
                 EXPECT_TRUE(now == c.before || now == c.after) << "the file is neither the old nor the new one";
@@ -482,7 +484,10 @@ TEST_F(ProgramCloseTest, SignalEndsAnOpenDialogAndClosesTheProgram)
 
 TEST_F(ProgramCloseTest, WindowManagerCloseEndsAnOpenDialogAndClosesTheProgram)
 {
-    CloseDuringADialog(kWindowManagerCloses);
+    std::vector<CloseRequest> requests = kWindowManagerCloses;
+    // The window manager sends it the same close as Alt+F4 to the box.
+    requests.push_back({"the box's close box", ClickCloseBox, false, true});
+    CloseDuringADialog(requests);
 }
 
 TEST_F(ProgramCloseTest, WindowManagerCloseOfTheIdleWindowClosesTheProgram)
