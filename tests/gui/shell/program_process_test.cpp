@@ -142,7 +142,6 @@ std::string OutputOf(const std::string& command)
     return output;
 }
 
-
 // Where the buttons are in the window, taken from a main window built here: the same code, fonts
 // and font scale as the program's.
 struct ButtonPlaces {
@@ -364,8 +363,7 @@ protected:
             std::remove(started.c_str());
 
             const std::string errors = work / "errors";
-            const pid_t pid =
-                StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}}, errors);
+            const pid_t pid = StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}}, errors);
             ASSERT_GT(pid, 0);
             const std::string translator = TranslatorOf(tmpdir.Path(), pid);
             ASSERT_FALSE(translator.empty()) << "no translator appeared";
@@ -412,7 +410,9 @@ protected:
         } cases[] = {
             {"Message", true, false, notes, notes, {}},
             {"Select file...", false, true, notes, notes,
-             [](ProgramDialogTest& test, pid_t, unsigned long window) { test.ClickAt(window, test.m_places.openFile); }},
+             [](ProgramDialogTest& test, pid_t, unsigned long window) {
+                 test.ClickAt(window, test.m_places.openFile);
+             }},
             {"Maximum HEAP size", false, false, image, image,
              [file](ProgramDialogTest& test, pid_t pid, unsigned long window) {
                  test.ChooseFile(pid, window, file);
