@@ -18,7 +18,7 @@ packages=(
   # faster rebuilds, and the check of the shell scripts
   ccache shellcheck
   # window managers on the virtual display, and tools that read what they show
-  openbox metacity wmctrl x11-utils
+  openbox metacity xfwm4 wmctrl x11-utils
   # the desktops users have: light, dark and high-contrast themes set as GTK or XSETTINGS does,
   # and a screen reader's view of the window through at-spi
   gnome-themes-extra xsettingsd dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi

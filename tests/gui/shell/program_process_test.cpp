@@ -3,11 +3,15 @@
 #include "scratch_folder.h"
 #include "screen.h"
 
+#include "support/image_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -29,8 +33,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Starts quarnel with `args` and the environment of this process changed by `overrides`.
-pid_t StartProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& overrides)
+// Starts quarnel with `args` and the environment of this process changed by `overrides`; its
+// standard error goes to the file `errors` when one is named.
+pid_t StartProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& overrides,
+                   const std::string& errors = {})
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -50,10 +56,14 @@ pid_t StartProgram(const std::vector<std::string>& args, const std::map<std::str
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    if (posix_spawn(&pid, QUARNEL_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    return pid;
+    const int failed = posix_spawn(&pid, QUARNEL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed != 0 ? -1 : pid;
 }
 
 // Waits for the process to end; kills it if it does not, so no test leaves it behind.
@@ -117,6 +127,21 @@ namespace {
 
 const char* const kTitle = "Quarnelv3 by Tovendi";
 
+// What `command` prints, less the line's end.
+std::string OutputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
 // Where the buttons are in the window, taken from a main window built here: the same code, fonts
 // and font scale as the program's.
 struct ButtonPlaces {
@@ -173,7 +198,12 @@ public: // for the steps that open each dialog
     void ChooseFile(pid_t pid, unsigned long window, const std::string& file)
     {
         ClickAt(window, m_places.openFile);
-        ASSERT_NE(WindowOf(pid, "Select file..."), 0u) << "no open-file dialog";
+        const unsigned long dialog = WindowOf(pid, "Select file...");
+        ASSERT_NE(dialog, 0u) << "no open-file dialog";
+        // Typing goes to the window with the keyboard. xfwm4 now and then leaves it with the main
+        // window; a user then clicks the dialog first.
+        if (!WaitFor([&] { return OutputOf("xdotool getwindowfocus 2>/dev/null") == std::to_string(dialog); }, 5s))
+            Xdotool("windowactivate --sync " + std::to_string(dialog));
         Xdotool("type --delay 15 '" + file + "'");
         std::this_thread::sleep_for(300ms);
         Xdotool("key Return");
@@ -198,14 +228,22 @@ std::string TranslatorOf(const std::string& folder, pid_t pid)
     return translator;
 }
 
-// Expects the program to end normally with status 0, its folder gone.
-void ExpectACleanEnd(pid_t pid, const std::string& tmpdir)
+// Expects the program to end normally with status 0, its folder gone, and (when its standard
+// error went to the file `errors`) without a warning of the toolkit's libraries on the way: GLib's,
+// GDK's and GTK's all read "(quarnel:PID): Domain-LEVEL **: ...", and look like a crash to a user
+// watching the terminal.
+void ExpectACleanEnd(pid_t pid, const std::string& tmpdir, const std::string& errors = {})
 {
     int status = 0;
     ASSERT_TRUE(WaitForExit(pid, status)) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(Entries(tmpdir).empty()) << "the private folder is still there";
+    if (!errors.empty()) {
+        const std::string text = ReadBytes(errors);
+        for (const char* level : {"-WARNING **", "-CRITICAL **", "-ERROR **"})
+            EXPECT_EQ(text.find(level), std::string::npos) << "standard error:\n" << text;
+    }
 }
 
 bool ProcessExists(pid_t pid)
@@ -218,12 +256,13 @@ std::string WindowArgument(unsigned long window)
     return std::to_string(window);
 }
 
-// A way to ask the program to close: a signal to the process, the window manager's close of the
-// main window as a user asks for it, or another X client destroying the window outright.
+// A way to ask the program to close: a signal to the process, the window manager's close of a
+// window as a user asks for it, or another X client destroying the window outright.
 struct CloseRequest {
     const char* what;
-    void (*ask)(pid_t pid, unsigned long mainWindow);
+    void (*ask)(pid_t pid, unsigned long window);
     bool needsMainWindow = true;
+    bool toTheBox = false; // given the box's window instead of the main window's
 };
 
 const CloseRequest kSignals[] = {
@@ -250,7 +289,7 @@ std::optional<screen::ShownWindow> SettledPlace(unsigned long window)
     return last;
 }
 
-// The close box is the right-most button of the title bar under both window managers tested, about
+// The close box is the right-most button of the title bar under the window managers tested, about
 // as wide as the bar is high.
 void ClickCloseBox(pid_t, unsigned long window)
 {
@@ -273,23 +312,34 @@ void DestroyFromOutside(pid_t, unsigned long window)
     ProgramDialogTest::Xdotool("windowclose " + WindowArgument(window));
 }
 
-// With a dialog open, Alt+F4 goes to the dialog (which only ends it), so it is tried on the main
-// window alone.
-const std::vector<CloseRequest> kWindowManagerClosesWithADialog = {
+// Alt+F4 as a user presses it: once one of the program's windows has the keyboard (the box, when
+// one is open), to whichever window the window manager holds focused.
+void PressAltF4(pid_t pid, unsigned long)
+{
+    const std::string ours = std::to_string(pid);
+    EXPECT_TRUE(WaitFor([&] { return OutputOf("xdotool getwindowfocus getwindowpid 2>/dev/null") == ours; }, 10s))
+        << "no window of the program has the keyboard";
+    std::this_thread::sleep_for(300ms); // a user sees the window before pressing
+    ProgramDialogTest::Xdotool("key --clearmodifiers alt+F4");
+}
+
+const std::vector<CloseRequest> kWindowManagerCloses = {
     {"wmctrl -c", WmctrlClose},
     {"the close box", ClickCloseBox},
     {"destroyed by another X client", DestroyFromOutside},
+    {"Alt+F4", PressAltF4, false},
 };
-const std::vector<CloseRequest> kWindowManagerCloses = [] {
-    std::vector<CloseRequest> requests = kWindowManagerClosesWithADialog;
-    requests.push_back({"Alt+F4", [](pid_t, unsigned long window) {
-                            ProgramDialogTest::Xdotool("windowactivate --sync " + WindowArgument(window) +
-                                                       " key --clearmodifiers alt+F4");
-                        }});
-    return requests;
-}();
 
 const char* const kImage = "eka2l1/EKA2L1HW.exe";
+
+// What a whole deflate run makes of `bytes`, from the translator run directly (in `work`).
+std::string CompressedByTranslator(const ScratchFolder& work, const std::string& bytes)
+{
+    const std::string file = work / "expected.exe";
+    WriteBytes(file, bytes);
+    std::system(("'" PETRAN_EXE "' -compress -compressionmethod deflate '" + file + "' >/dev/null 2>&1").c_str());
+    return ReadBytes(file);
+}
 
 class ProgramCloseTest : public ProgramDialogTest {
 protected:
@@ -302,13 +352,7 @@ protected:
         if (original.empty())
             GTEST_SKIP() << "corpus image not found under " << QUARNEL_CORPUS_DIR;
         ScratchFolder work;
-        // What a whole run makes of the file, from the translator run directly.
-        WriteBytes(work / "expected.exe", original);
-        ASSERT_EQ(std::system(("'" PETRAN_EXE "' -compress -compressionmethod deflate '" + work / "expected.exe" +
-                               "' >/dev/null 2>&1")
-                                  .c_str()),
-                  0);
-        const std::string rewritten = ReadBytes(work / "expected.exe");
+        const std::string rewritten = CompressedByTranslator(work, original);
 
         for (const CloseRequest& request : requests) {
             SCOPED_TRACE(request.what);
@@ -318,7 +362,8 @@ protected:
             const std::string started = work / "started";
             std::remove(started.c_str());
 
-            const pid_t pid = StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}});
+            const std::string errors = work / "errors";
+            const pid_t pid = StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}}, errors);
             ASSERT_GT(pid, 0);
             const std::string translator = TranslatorOf(tmpdir.Path(), pid);
             ASSERT_FALSE(translator.empty()) << "no translator appeared";
@@ -336,7 +381,7 @@ protected:
             const pid_t child = std::stoi(ReadBytes(started));
 
             request.ask(pid, window);
-            ExpectACleanEnd(pid, tmpdir.Path());
+            ExpectACleanEnd(pid, tmpdir.Path(), errors);
             EXPECT_FALSE(ProcessExists(child)) << "the translator was left running";
             const std::string after = ReadBytes(file);
             EXPECT_TRUE(after == original || after == rewritten) << "the file is neither the old nor the new one";
@@ -344,28 +389,41 @@ protected:
     }
 
     // Opens each kind of dialog and asks for each close while it shows: the dialog ends and the
-    // program closes cleanly.
+    // program closes cleanly, the user's file old or new.
     void CloseDuringADialog(const std::vector<CloseRequest>& requests)
     {
         ScratchFolder work;
         const std::string file = work / "notes.exe";
-        WriteBytes(file, "not a Symbian image\n");
+        const std::string notes = "not a Symbian image\n";
+        const std::vector<std::uint8_t> fixture = quarnel::test::Fixture().bytes();
+        const std::string image(fixture.begin(), fixture.end());
+        const std::string compressed = CompressedByTranslator(work, image);
+        ASSERT_NE(compressed, image) << "the translator did not compress the image";
 
         const struct {
             const char* dialog;
             bool extractionFails;
             bool coversTitleBar;
+            const std::string& before; // the file's content at the start
+            const std::string& after;  // and once the operation asked for has run
             std::function<void(ProgramDialogTest&, pid_t, unsigned long)> open;
         } cases[] = {
-            {"Message", true, false, {}},
-            {"Select file...", false, true,
-             [](ProgramDialogTest& test, pid_t, unsigned long window) { test.ClickAt(window, test.m_places.openFile); }},
-            {"Maximum HEAP size", false, false,
+            {"Message", true, false, notes, notes, {}},
+            {"Select file...", false, true, notes, notes,
+             [](ProgramDialogTest& test, pid_t, unsigned long window) {
+                 test.ClickAt(window, test.m_places.openFile);
+             }},
+            {"Maximum HEAP size", false, false, image, image,
              [file](ProgramDialogTest& test, pid_t pid, unsigned long window) {
                  test.ChooseFile(pid, window, file);
                  test.ClickAt(window, test.m_places.changeHeapSize);
              }},
-            {"Error", false, false,
+            {"Error", false, false, notes, notes,
+             [file](ProgramDialogTest& test, pid_t pid, unsigned long window) {
+                 test.ChooseFile(pid, window, file);
+                 test.ClickAt(window, test.m_places.compress);
+             }},
+            {"Info", false, false, image, compressed,
              [file](ProgramDialogTest& test, pid_t pid, unsigned long window) {
                  test.ChooseFile(pid, window, file);
                  test.ClickAt(window, test.m_places.compress);
@@ -376,9 +434,10 @@ protected:
                 // The box of a failed extraction shows before the main window does, and the file
                 // dialog covers the main window's title bar.
                 if ((c.extractionFails && request.needsMainWindow) ||
-                    (c.coversTitleBar && request.ask == ClickCloseBox))
+                    (c.coversTitleBar && request.ask == ClickCloseBox && !request.toTheBox))
                     continue;
                 SCOPED_TRACE(std::string(request.what) + " with \"" + c.dialog + "\" open");
+                WriteBytes(file, c.before);
                 ScratchFolder tmpdir;
                 std::map<std::string, std::string> environment{{"TMPDIR", tmpdir.Path()},
                                                                {"GSETTINGS_BACKEND", "memory"}};
@@ -387,7 +446,8 @@ protected:
                     for (const char* variable : {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
                         environment[variable] = "/proc";
                 }
-                const pid_t pid = StartProgram({}, environment);
+                const std::string errors = work / "errors";
+                const pid_t pid = StartProgram({}, environment, errors);
                 ASSERT_GT(pid, 0);
                 unsigned long window = 0;
                 if (c.open) {
@@ -395,10 +455,13 @@ protected:
                     ASSERT_NE(window, 0u) << "no main window";
                     c.open(*this, pid, window);
                 }
-                EXPECT_NE(WindowOf(pid, c.dialog), 0u) << "the dialog did not show";
+                const unsigned long box = WindowOf(pid, c.dialog);
+                EXPECT_NE(box, 0u) << "the dialog did not show";
 
-                request.ask(pid, window);
-                ExpectACleanEnd(pid, tmpdir.Path());
+                request.ask(pid, request.toTheBox ? box : window);
+                ExpectACleanEnd(pid, tmpdir.Path(), errors);
+                const std::string now = ReadBytes(file);
+                EXPECT_TRUE(now == c.before || now == c.after) << "the file is neither the old nor the new one";
             }
         }
     }
@@ -421,21 +484,25 @@ TEST_F(ProgramCloseTest, SignalEndsAnOpenDialogAndClosesTheProgram)
 
 TEST_F(ProgramCloseTest, WindowManagerCloseEndsAnOpenDialogAndClosesTheProgram)
 {
-    CloseDuringADialog(kWindowManagerClosesWithADialog);
+    std::vector<CloseRequest> requests = kWindowManagerCloses;
+    // The window manager sends it the same close as Alt+F4 to the box.
+    requests.push_back({"the box's close box", ClickCloseBox, false, true});
+    CloseDuringADialog(requests);
 }
 
 TEST_F(ProgramCloseTest, WindowManagerCloseOfTheIdleWindowClosesTheProgram)
 {
     for (const CloseRequest& request : kWindowManagerCloses) {
         SCOPED_TRACE(request.what);
-        ScratchFolder tmpdir;
-        const pid_t pid = StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}});
+        ScratchFolder tmpdir, work;
+        const std::string errors = work / "errors";
+        const pid_t pid = StartProgram({}, {{"TMPDIR", tmpdir.Path()}, {"GSETTINGS_BACKEND", "memory"}}, errors);
         ASSERT_GT(pid, 0);
         ASSERT_FALSE(TranslatorOf(tmpdir.Path(), pid).empty()) << "no translator appeared";
         const unsigned long window = WindowOf(pid, kTitle);
         ASSERT_NE(window, 0u) << "no main window";
         request.ask(pid, window);
-        ExpectACleanEnd(pid, tmpdir.Path());
+        ExpectACleanEnd(pid, tmpdir.Path(), errors);
     }
 }
 

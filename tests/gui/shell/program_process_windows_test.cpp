@@ -14,8 +14,10 @@
 
 #include <fake_translator.h>
 
+#include <iterator>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -281,6 +283,81 @@ TEST(ProgramProcess, CloseRequestEndsAnOpenDialogAndClosesTheProgram)
         if (c.button)
             ClickButton(main, c.button);
         EXPECT_NE(WindowOf(program.Id(), c.dialog), nullptr) << "the dialog did not show";
+
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.Ended(), std::optional<DWORD>(0));
+        EXPECT_TRUE(Entries(tmp.Path()).empty()) << "the private folder is still there";
+    }
+}
+
+namespace {
+
+// Alt+F4 as the keyboard sends it, to whichever window has the focus.
+void PressAltF4()
+{
+    const std::pair<WORD, DWORD> strokes[] = {
+        {VK_MENU, 0}, {VK_F4, 0}, {VK_F4, KEYEVENTF_KEYUP}, {VK_MENU, KEYEVENTF_KEYUP}};
+    INPUT keys[std::size(strokes)] = {};
+    for (size_t i = 0; i < std::size(strokes); ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = strokes[i].first;
+        keys[i].ki.dwFlags = strokes[i].second;
+    }
+    SendInput(static_cast<UINT>(std::size(keys)), keys, sizeof(INPUT));
+}
+
+bool Shown(HWND window)
+{
+    return IsWindow(window) && IsWindowVisible(window);
+}
+
+} // namespace
+
+// Windows' own convention: a modal box holds the window it belongs to. While a box, the heap
+// prompt or the file dialog is open, the main window's close (its close box and the task bar's
+// Close window, both SC_CLOSE) is not taken, and Alt+F4 closes the box alone, as Esc does; the
+// program goes on. A close message from another program still ends the box and the program
+// (CloseRequestEndsAnOpenDialogAndClosesTheProgram).
+TEST(ProgramProcess, ABoxHoldsTheMainWindowItBelongsTo)
+{
+    ScratchFolder work;
+    const std::string notImage = work / "notes.exe";
+    WriteBytes(notImage, "not a Symbian image\n");
+    const std::string image = work / "image.exe";
+    WriteImage(image);
+    const struct {
+        const char* dialog;
+        const std::string& file;
+        const char* button;
+    } cases[] = {
+        {"Info", image, "Compress"},
+        {"Error", notImage, "Compress"},
+        {"Maximum HEAP size", image, "Change HEAP size"},
+        {"Select file...", notImage, "Open file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        WriteImage(image);
+        ScratchFolder tmp;
+        Program program({c.file}, {{"TMP", tmp.Path()}, {"TEMP", tmp.Path()}});
+        ASSERT_TRUE(program.Started());
+        const HWND main = WindowOf(program.Id(), kTitle);
+        ASSERT_NE(main, nullptr);
+        ClickButton(main, c.button);
+        const HWND box = WindowOf(program.Id(), c.dialog);
+        ASSERT_NE(box, nullptr) << "the box did not show";
+
+        PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // Nothing is to happen: give it the time a close takes.
+        Sleep(2000);
+        EXPECT_TRUE(ProcessRuns(program.Id())) << "the main window's close was taken while the box held it";
+        EXPECT_TRUE(Shown(box)) << "the main window's close ended the box";
+
+        EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == box; }, 10s)) << "the box does not have the focus";
+        PressAltF4();
+        EXPECT_TRUE(WaitFor([&] { return !Shown(box); }, 10s)) << "Alt+F4 did not close the box";
+        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(main) != FALSE; }, 10s)) << "the main window stayed disabled";
+        EXPECT_TRUE(ProcessRuns(program.Id())) << "Alt+F4 in the box closed the program";
 
         PostMessageW(main, WM_CLOSE, 0, 0);
         EXPECT_EQ(program.Ended(), std::optional<DWORD>(0));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on the current X display under a real window manager, as on a user's desktop:
 # starts one (openbox unless named) when no window manager is running yet, and stops it afterwards.
-#   with-window-manager.sh [--window-manager openbox|metacity] COMMAND [ARGS...]
+#   with-window-manager.sh [--window-manager openbox|metacity|xfwm4] COMMAND [ARGS...]
 set -uo pipefail
 
 manager=openbox
@@ -14,6 +14,7 @@ fi
 case $manager in
   openbox) start_manager=(openbox --sm-disable) ;;
   metacity) start_manager=(metacity --sm-disable --no-composite) ;;
+  xfwm4) start_manager=(xfwm4 --sm-client-disable --compositor=off) ;;
   *)
     echo "with-window-manager: unknown window manager $manager" >&2
     exit 2
