@@ -182,7 +182,7 @@ ComDecom::ComDecom(wxWindow* parent)
     Connect(ID_METHOD, -1, wxEVT_COMMAND_RADIOBOX_SELECTED, wxCommandEventHandler(ComDecom::OnMethodSelected));
     m_pathField->Connect(wxID_ANY, -1, wxEVT_DROP_FILES, wxDropFilesEventHandler(ComDecom::OnDropFiles), nullptr, this);
     m_methodBox->Bind(wxEVT_KEY_DOWN, &ComDecom::OnMethodArrowKey, this);
-    OfferArrowKeys(m_methodBox);
+    MendRadioBoxKeys(m_methodBox);
 }
 
 ComDecom::~ComDecom() = default;
