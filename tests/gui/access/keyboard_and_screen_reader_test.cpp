@@ -397,14 +397,9 @@ TEST(ScreenReaderListening, ClosingTheProgramIsQuiet)
     }
 
     wxProcess program;
-    program.Redirect();
     bool ended = false;
     program.Bind(wxEVT_END_PROCESS, [&](wxProcessEvent&) { ended = true; });
-    wxExecuteEnv environment;
-    wxGetEnvMap(&environment.env);
-    environment.env["TMPDIR"] = wxString::FromUTF8(scratch.Path());
-    const char* const argv[] = {QUARNEL_PROGRAM, nullptr};
-    const long pid = wxExecute(argv, wxEXEC_ASYNC, &program, &environment);
+    const long pid = StartOnItsOwn(QUARNEL_PROGRAM, program, {{"TMPDIR", wxString::FromUTF8(scratch.Path())}});
     ASSERT_GT(pid, 0);
     std::vector<screen::ShownWindow> windows;
     EXPECT_TRUE(WaitFor([&] { return !(windows = screen::WindowsOf(static_cast<pid_t>(pid), "Quarnelv3 by Tovendi")).empty(); }));
