@@ -424,6 +424,102 @@ TEST_F(DesktopChange, WindowIsLaidOutAgainForANewDpiOrFont)
     EXPECT_EQ(shown.client.height, std::max(310 - decorations.y, needed.y)) << "back to the first settings";
 }
 
+// Where every control of both pages stands, relative to the window's own area, and that area's
+// size: the layout as the screen shows it.
+struct Layout {
+    wxSize client;
+    std::map<std::string, wxRect> controls;
+};
+
+void PrintTo(const Layout& layout, std::ostream* out)
+{
+    *out << "window " << layout.client.x << "x" << layout.client.y;
+    for (const auto& [name, rect] : layout.controls)
+        *out << "\n  " << name << " at " << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+}
+
+// The controls that differ, or that one layout lacks.
+std::string Differences(const Layout& now, const Layout& expected)
+{
+    std::ostringstream text;
+    if (now.client != expected.client)
+        text << "window " << now.client.x << "x" << now.client.y << " instead of " << expected.client.x << "x"
+             << expected.client.y << "\n";
+    for (const auto& [name, rect] : expected.controls) {
+        const auto found = now.controls.find(name);
+        if (found == now.controls.end())
+            text << name << " is missing\n";
+        else if (found->second != rect)
+            text << name << " at " << found->second.x << "," << found->second.y << " " << found->second.width << "x"
+                 << found->second.height << " instead of " << rect.x << "," << rect.y << " " << rect.width << "x"
+                 << rect.height << "\n";
+    }
+    return text.str();
+}
+
+Layout LayoutOf(wxWindow* frame)
+{
+    Layout layout;
+    const screen::ShownWindow shown = Framed(frame);
+    layout.client = shown.client.GetSize();
+    auto* notebook = dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("notebook", frame));
+    EXPECT_NE(notebook, nullptr);
+    if (!notebook)
+        return layout;
+    for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
+        notebook->SetSelection(page);
+        guitest::PumpEvents(300);
+        int index = 0;
+        for (wxWindow* control : notebook->GetPage(page)->GetChildren()) {
+            wxRect rect = control->GetScreenRect();
+            rect.Offset(-shown.client.GetPosition());
+            const std::string name = wxString::Format("page %zu control %d (%s \"%s\")", page, index++,
+                                                      control->GetClassInfo()->GetClassName(), control->GetLabel())
+                                         .utf8_string();
+            layout.controls[name] = rect;
+        }
+    }
+    notebook->SetSelection(0);
+    guitest::PumpEvents(200);
+    return layout;
+}
+
+// Changes the DPI through the settings manager and lets the window settle at its new size.
+void ChangeDpi(wxWindow* frame, int dpi)
+{
+    const wxSize old = Framed(frame).client.GetSize();
+    ChangeSetting("Xft/DPI", std::to_string(dpi * 1024));
+    const wxMilliClock_t end = wxGetLocalTimeMillis() + 3000;
+    while (Framed(frame).client.GetSize() == old && wxGetLocalTimeMillis() < end)
+        guitest::PumpEvents(50);
+    // The window lays itself out again while GTK restyles its widgets.
+    guitest::PumpEvents(2500);
+}
+
+// 96 -> 192 -> 96 dpi while the window is open: at each step the window is laid out as a window
+// opened afresh at that DPI is, so a change and its undoing leave no trace.
+TEST_F(DesktopChange, DpiChangedThereAndBackLaysTheWindowOutAsAFreshStart)
+{
+    Okno* frame = Open();
+    const Layout atStart = LayoutOf(frame);
+
+    ChangeDpi(frame, 192);
+    const Layout changed = LayoutOf(frame);
+    {
+        wxWeakRef<Okno> fresh = OpenMainWindow(*wxTheApp);
+        Framed(fresh);
+        guitest::PumpEvents(500);
+        const Layout freshAt192 = LayoutOf(fresh);
+        EXPECT_EQ(Differences(changed, freshAt192), "") << "a window opened at 192 dpi: " << testing::PrintToString(freshAt192);
+        fresh->Close(true);
+        wxTheApp->ProcessIdle();
+    }
+
+    ChangeDpi(frame, 96);
+    const Layout back = LayoutOf(frame);
+    EXPECT_EQ(Differences(back, atStart), "") << "at start: " << testing::PrintToString(atStart);
+}
+
 using SharpLogo = DesktopTest;
 
 TEST_F(SharpLogo, LogoIsDrawnFromItsPictureAtTwiceTheSize)
