@@ -214,6 +214,19 @@ void FollowSystemNotifications(wxTopLevelWindow& window, const SharedRefitter& r
 }
 #endif
 
+#ifdef __WXGTK__
+int stillTransitions = 0;  // how many StillTransitions live
+guint settingBackSource = 0; // the timeout that gives the desktop its setting back, or 0
+
+gboolean GiveAnimationsBack(gpointer)
+{
+    settingBackSource = 0;
+    if (GtkSettings* settings = gtk_settings_get_default())
+        gtk_settings_reset_property(settings, "gtk-enable-animations"); // the desktop's value again
+    return G_SOURCE_REMOVE;
+}
+#endif
+
 } // namespace
 
 double ContrastRatio(const wxColour& a, const wxColour& b)
@@ -268,6 +281,32 @@ void KeepLinkReadable(wxHyperlinkCtrlBase& link)
         control.SetHoverColour(colour);
         control.Refresh();
     });
+}
+
+StillTransitions::StillTransitions()
+{
+#ifdef __WXGTK__
+    if (stillTransitions++ > 0)
+        return;
+    if (settingBackSource != 0) {
+        g_source_remove(settingBackSource);
+        settingBackSource = 0;
+        return; // still off from the last operation
+    }
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+#endif
+}
+
+StillTransitions::~StillTransitions()
+{
+#ifdef __WXGTK__
+    // The window gets the keyboard back from the last box only after the box has gone, through
+    // the window manager; its change of look then is part of the operation too.
+    constexpr guint settleMs = 1000;
+    if (--stillTransitions == 0)
+        settingBackSource = g_timeout_add(settleMs, &GiveAnimationsBack, nullptr);
+#endif
 }
 
 void FollowDesktop(wxTopLevelWindow& window, std::function<void()> relayout)

@@ -249,6 +249,7 @@ void ComDecom::TakeFileName(const wxString& name)
 
 void ComDecom::OnCompress(wxCommandEvent& event)
 {
+    const appearance::StillTransitions still;
     const FocusReturn focus(event);
     static const OperationTexts texts{"[%s] - Start compress",
                                       "\n[%s] - File for compress\n%s",
@@ -267,6 +268,7 @@ void ComDecom::OnCompress(wxCommandEvent& event)
 
 void ComDecom::OnDecompress(wxCommandEvent& event)
 {
+    const appearance::StillTransitions still;
     const FocusReturn focus(event);
     static const OperationTexts texts{"[%s] - Start decompress",
                                       "\n[%s] - File for decompress\n%s",
@@ -283,6 +285,7 @@ void ComDecom::OnDecompress(wxCommandEvent& event)
 
 void ComDecom::OnChangeHeapSize(wxCommandEvent& event)
 {
+    const appearance::StillTransitions still;
     const FocusReturn focus(event);
     static const OperationTexts texts{
         "[%s] - Change HEAP size",    "\n[%s] - File\n%s", "[%s] - Result: Unable to change HEAP size",

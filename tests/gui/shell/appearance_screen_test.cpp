@@ -17,6 +17,8 @@
 #include <wx/radiobox.h>
 #include <wx/settings.h>
 
+#include <gtk/gtk.h>
+
 #include <cmath>
 #include <csignal>
 #include <fstream>
@@ -518,6 +520,35 @@ TEST_F(DesktopChange, DpiChangedThereAndBackLaysTheWindowOutAsAFreshStart)
     ChangeDpi(frame, 96);
     const Layout back = LayoutOf(frame);
     EXPECT_EQ(Differences(back, atStart), "") << "at start: " << testing::PrintToString(atStart);
+}
+
+bool AnimationsOn()
+{
+    gboolean on = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &on, nullptr);
+    return on;
+}
+
+// An operation stills the theme's transitions only for its own moments: afterwards the window
+// animates as the desktop says again, and still follows the desktop when the user changes it.
+TEST_F(DesktopChange, AnOperationGivesTheDesktopItsAnimationSettingBack)
+{
+    Okno* frame = Open();
+    ASSERT_TRUE(AnimationsOn()) << "the desktop starts with animations on";
+    guitest::Click(frame->FindWindow(ComDecom::ID_DECOMPRESS)); // no file chosen: nothing runs
+    const wxMilliClock_t end = wxGetLocalTimeMillis() + 5000;
+    while (!AnimationsOn() && wxGetLocalTimeMillis() < end)
+        guitest::PumpEvents(50);
+    EXPECT_TRUE(AnimationsOn()) << "the program kept the animations off";
+
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "turned on" : "turned off");
+        ChangeSetting("Gtk/EnableAnimations", on ? "1" : "0");
+        const wxMilliClock_t changed = wxGetLocalTimeMillis() + 3000;
+        while (AnimationsOn() != on && wxGetLocalTimeMillis() < changed)
+            guitest::PumpEvents(50);
+        EXPECT_EQ(AnimationsOn(), on) << "the desktop's setting is no longer followed";
+    }
 }
 
 using SharpLogo = DesktopTest;
