@@ -249,7 +249,6 @@ void ComDecom::TakeFileName(const wxString& name)
 
 void ComDecom::OnCompress(wxCommandEvent& event)
 {
-    const appearance::StillTransitions still;
     const FocusReturn focus(event);
     static const OperationTexts texts{"[%s] - Start compress",
                                       "\n[%s] - File for compress\n%s",
@@ -260,6 +259,7 @@ void ComDecom::OnCompress(wxCommandEvent& event)
     const wxString path = m_pathField->GetValue();
     if (path.empty())
         return;
+    const appearance::StillTransitions still;
     const wxString target = wxFileName(path).GetFullPath();
     RunOperation(
         texts, target,
@@ -268,7 +268,6 @@ void ComDecom::OnCompress(wxCommandEvent& event)
 
 void ComDecom::OnDecompress(wxCommandEvent& event)
 {
-    const appearance::StillTransitions still;
     const FocusReturn focus(event);
     static const OperationTexts texts{"[%s] - Start decompress",
                                       "\n[%s] - File for decompress\n%s",
@@ -279,13 +278,13 @@ void ComDecom::OnDecompress(wxCommandEvent& event)
     const wxString path = m_pathField->GetValue();
     if (path.empty())
         return;
+    const appearance::StillTransitions still;
     const wxString target = wxFileName(path).GetFullPath();
     RunOperation(texts, target, DecompressCommand(TranslatorPath().GetFullPath(), target));
 }
 
 void ComDecom::OnChangeHeapSize(wxCommandEvent& event)
 {
-    const appearance::StillTransitions still;
     const FocusReturn focus(event);
     static const OperationTexts texts{
         "[%s] - Change HEAP size",    "\n[%s] - File\n%s", "[%s] - Result: Unable to change HEAP size",
@@ -293,6 +292,7 @@ void ComDecom::OnChangeHeapSize(wxCommandEvent& event)
     const wxString path = m_pathField->GetValue();
     if (path.empty())
         return;
+    const appearance::StillTransitions still;
     // Blanks around the value are a typing slip; anything else is passed on as one argument, and
     // the translator judges the number and says what is wrong with it.
     wxTextEntryDialog prompt(nullptr, "Enter the maximum value in bytes\nExample: 4MB = 4000000 bytes",

@@ -535,7 +535,9 @@ TEST_F(DesktopChange, AnOperationGivesTheDesktopItsAnimationSettingBack)
 {
     Okno* frame = Open();
     ASSERT_TRUE(AnimationsOn()) << "the desktop starts with animations on";
-    guitest::Click(frame->FindWindow(ComDecom::ID_DECOMPRESS)); // no file chosen: nothing runs
+    frame->ProcessingPage().TakeFileName(wxString::FromUTF8(m_scratch / "missing.exe"));
+    wxTEST_DIALOG(guitest::Click(frame->FindWindow(ComDecom::ID_DECOMPRESS)),
+                  guitest::ExpectMessageBox("Unable to decompress file", "Error"));
     const wxMilliClock_t end = wxGetLocalTimeMillis() + 5000;
     while (!AnimationsOn() && wxGetLocalTimeMillis() < end)
         guitest::PumpEvents(50);
