@@ -43,12 +43,14 @@
 
 extern char** environ;
 
-namespace {
-
+// The toolkit's application, for the window that shows where the buttons stand (outside the
+// anonymous namespace: the toolkit's declaration names it in a function of its own).
 class BenchApp : public wxApp {
 public:
     bool OnInit() override { return true; }
 };
+
+namespace {
 
 double NowMs()
 {
