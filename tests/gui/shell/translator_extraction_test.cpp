@@ -350,19 +350,24 @@ TEST(FullTemporaryFolder, TheProgramShowsOneBoxOnTheScreen)
     EXPECT_EQ(titles, std::vector<std::string>{"Message"});
 
     // Answered as a user does, box after box; then the main window shows and is closed.
+    bool mainWindowShown = false;
     for (int boxes = 0; boxes < 3 && !ended; ++boxes) {
         const std::vector<screen::ShownWindow> message = screen::WindowsOf(static_cast<pid_t>(pid), "Message");
         const std::vector<screen::ShownWindow> any = screen::WindowsOf(static_cast<pid_t>(pid));
         const std::vector<screen::ShownWindow> main = screen::WindowsOf(static_cast<pid_t>(pid), "Quarnelv3 by Tovendi");
         if (!main.empty() && any.size() == 1) {
+            mainWindowShown = true;
             EXPECT_EQ(std::system(("wmctrl -i -c " + std::to_string(main[0].id)).c_str()), 0);
             break;
         }
+        if (any.empty())
+            continue;
         const unsigned long box = message.empty() ? any.front().id : message.front().id;
         std::system(("xdotool windowactivate --sync " + std::to_string(box) + " key Return >/dev/null 2>&1").c_str());
         WaitPumping([&] { return !screen::Describe(box) || !screen::Describe(box)->viewable; }, 5);
         WaitPumping([&] { return !screen::WindowsOf(static_cast<pid_t>(pid)).empty() || ended; }, 10);
     }
+    EXPECT_TRUE(mainWindowShown) << "the main window did not show once the box was answered";
     if (!WaitPumping([&] { return ended; }, 20)) {
         wxProcess::Kill(static_cast<int>(pid), wxSIGKILL);
         FAIL() << "the program did not close";
