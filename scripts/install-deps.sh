@@ -10,7 +10,7 @@ packages=(
   # toolchain and build
   g++ make cmake ninja-build pkg-config
   # the desktop program
-  libwxgtk3.2-dev libgtk-3-dev librsvg2-common libx11-dev
+  libwxgtk3.2-dev libgtk-3-dev librsvg2-common libx11-dev libxtst-dev
   # tests, benchmarks and fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev clang libclang-rt-14-dev
   # headless GUI tests and screenshots

@@ -39,6 +39,9 @@ void Okno::CentreWhenFramed(wxEvent& event)
     if (m_centredInFrame || !IsShown() || GetSize() == GetClientSize())
         return;
     m_centredInFrame = true;
+    // The frame's size counts the decorations, which are known only now: before, the window
+    // took them for none and came out taller than a later layout (after a DPI change, say) makes it.
+    FitPages();
     Centre(wxBOTH);
 }
 

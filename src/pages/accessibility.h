@@ -25,5 +25,7 @@ void QuietenPageRemoval(wxNotebook* notebook);
 
 // GTK's radio box takes the arrow keys before the program sees them, and only moves the focus
 // with them. This gives the box's own wxEVT_KEY_DOWN handlers the arrow keys first; a handler
-// that does not skip the event has dealt with the key.
-void OfferArrowKeys(wxRadioBox* box);
+// that does not skip the event has dealt with the key. It also takes Tab and Shift+Tab from the
+// toolkit, whose own moves out of the box can't get back past the box to the tab strip, and moves
+// the focus as GTK does everywhere else in the window.
+void MendRadioBoxKeys(wxRadioBox* box);

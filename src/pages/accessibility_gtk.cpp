@@ -8,6 +8,8 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
+
 namespace {
 
 // The object a screen reader sees for the window: the GTK window itself for a box, the widget
@@ -52,12 +54,40 @@ int ArrowKeyCode(guint keyval)
     }
 }
 
+// Tab and Shift+Tab (without Ctrl, which turns the notebook's pages): the direction GTK moves the
+// focus in, or nothing for other keys.
+std::optional<GtkDirectionType> TabDirection(const GdkEventKey& key)
+{
+    if (key.state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
+        return std::nullopt;
+    switch (key.keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+        return (key.state & GDK_SHIFT_MASK) ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD;
+    case GDK_KEY_ISO_Left_Tab:
+        return GTK_DIR_TAB_BACKWARD;
+    default:
+        return std::nullopt;
+    }
+}
+
 // GTK emits "event" on a widget before the signal of the event's own kind ("key-press-event"),
 // which the toolkit's radio box handles.
-gboolean OnRadioButtonEvent(GtkWidget*, GdkEvent* event, gpointer data)
+gboolean OnRadioButtonEvent(GtkWidget* widget, GdkEvent* event, gpointer data)
 {
     if (event->type != GDK_KEY_PRESS)
         return FALSE;
+    // The toolkit turns Tab here into a move among the page's own controls, and Shift+Tab from the
+    // page's first control then lands on that control again: the user could never get back to
+    // the tab strip. The window moves the focus instead, as its Tab binding does from any other
+    // control.
+    if (const std::optional<GtkDirectionType> direction = TabDirection(event->key)) {
+        GtkWidget* const window = gtk_widget_get_toplevel(widget);
+        if (!GTK_IS_WINDOW(window))
+            return FALSE;
+        g_signal_emit_by_name(window, "move-focus", *direction);
+        return TRUE;
+    }
     const int code = ArrowKeyCode(event->key.keyval);
     if (code == 0)
         return FALSE;
@@ -106,7 +136,7 @@ void QuietenPageRemoval(wxNotebook* notebook)
     });
 }
 
-void OfferArrowKeys(wxRadioBox* box)
+void MendRadioBoxKeys(wxRadioBox* box)
 {
     ConnectRadioButtons(static_cast<GtkWidget*>(box->GetHandle()), box);
 }

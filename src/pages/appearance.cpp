@@ -55,10 +55,19 @@ int NativeHeight(wxWindow& window)
 {
 #ifdef __WXGTK__
     // The toolkit takes a field's height from the font at its normal size, and falls short with
-    // a font scale or a high DPI; GTK's own measure knows the font as it is drawn.
+    // a font scale or a high DPI; once the field is shown, its measure grows with the height the
+    // field was last given. GTK's own measure knows the font as it is drawn; it is taken without
+    // the size the toolkit last asked for (a size request), or a field could never become lower
+    // again after a change to a smaller font or DPI.
+    GtkWidget* const widget = window.GetHandle();
+    if (!widget)
+        return 0;
+    int width = -1, height = -1;
+    gtk_widget_get_size_request(widget, &width, &height);
+    gtk_widget_set_size_request(widget, -1, -1);
     int minimum = 0, natural = 0;
-    if (window.GetHandle())
-        gtk_widget_get_preferred_height(window.GetHandle(), &minimum, &natural);
+    gtk_widget_get_preferred_height(widget, &minimum, &natural);
+    gtk_widget_set_size_request(widget, width, height);
     return natural;
 #else
     (void)window;
@@ -77,7 +86,8 @@ bool FitFieldsIn(wxWindow& window)
             continue;
         field->SetMinSize(wxDefaultSize);
         field->InvalidateBestSize();
-        const int height = std::max(field->GetBestSize().y, NativeHeight(*field));
+        const int native = NativeHeight(*field);
+        const int height = native > 0 ? native : field->GetBestSize().y;
         if (height != field->GetSize().y) {
             field->SetMinSize(wxSize(-1, height));
             changed = true;
@@ -126,10 +136,12 @@ public:
         : m_window(&window), m_relayout(std::move(relayout))
     {}
 
-    // The first layout keeps the sizes the controls measured when they were made; a change
-    // makes them measure again.
+    // The first layout measures afresh too: a control measured when it was made keeps that size
+    // even after its font is set (the About page's credits), and the window would be laid out
+    // for a font it does not show.
     void First()
     {
+        ForgetMeasuredSizes(*m_window);
         FitFieldsIn(*m_window);
         m_relayout();
     }
@@ -202,6 +214,19 @@ void FollowSystemNotifications(wxTopLevelWindow& window, const SharedRefitter& r
 }
 #endif
 
+#ifdef __WXGTK__
+int stillTransitions = 0;  // how many StillTransitions live
+guint settingBackSource = 0; // the timeout that gives the desktop its setting back, or 0
+
+gboolean GiveAnimationsBack(gpointer)
+{
+    settingBackSource = 0;
+    if (GtkSettings* settings = gtk_settings_get_default())
+        gtk_settings_reset_property(settings, "gtk-enable-animations"); // the desktop's value again
+    return G_SOURCE_REMOVE;
+}
+#endif
+
 } // namespace
 
 double ContrastRatio(const wxColour& a, const wxColour& b)
@@ -256,6 +281,32 @@ void KeepLinkReadable(wxHyperlinkCtrlBase& link)
         control.SetHoverColour(colour);
         control.Refresh();
     });
+}
+
+StillTransitions::StillTransitions()
+{
+#ifdef __WXGTK__
+    if (stillTransitions++ > 0)
+        return;
+    if (settingBackSource != 0) {
+        g_source_remove(settingBackSource);
+        settingBackSource = 0;
+        return; // still off from the last operation
+    }
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+#endif
+}
+
+StillTransitions::~StillTransitions()
+{
+#ifdef __WXGTK__
+    // The window gets the keyboard back from the last box only after the box has gone, through
+    // the window manager; its change of look then is part of the operation too.
+    constexpr guint settleMs = 1000;
+    if (--stillTransitions == 0)
+        settingBackSource = g_timeout_add(settleMs, &GiveAnimationsBack, nullptr);
+#endif
 }
 
 void FollowDesktop(wxTopLevelWindow& window, std::function<void()> relayout)

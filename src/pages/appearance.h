@@ -38,4 +38,17 @@ void KeepLinkReadable(wxHyperlinkCtrlBase& link);
 // system's font or its DPI changes while the window is open.
 void FollowDesktop(wxTopLevelWindow& window, std::function<void()> relayout);
 
+// While one lives, the theme does not animate the window's changes of look: its controls greyed
+// and back for a run, and the window's look when a box takes the keyboard from it and gives it
+// back. Those transitions were most of the program's own time per operation (GTK draws every frame
+// of them on the CPU). The desktop's setting is back a moment after the last one ends, once the
+// window has the keyboard again; nothing changes on systems without such transitions.
+class StillTransitions {
+public:
+    StillTransitions();
+    ~StillTransitions();
+    StillTransitions(const StillTransitions&) = delete;
+    StillTransitions& operator=(const StillTransitions&) = delete;
+};
+
 } // namespace appearance

@@ -185,7 +185,7 @@ ComDecom::ComDecom(wxWindow* parent)
     Connect(ID_METHOD, -1, wxEVT_COMMAND_RADIOBOX_SELECTED, wxCommandEventHandler(ComDecom::OnMethodSelected));
     m_pathField->Connect(wxID_ANY, -1, wxEVT_DROP_FILES, wxDropFilesEventHandler(ComDecom::OnDropFiles), nullptr, this);
     m_methodBox->Bind(wxEVT_KEY_DOWN, &ComDecom::OnMethodArrowKey, this);
-    OfferArrowKeys(m_methodBox);
+    MendRadioBoxKeys(m_methodBox);
 }
 
 ComDecom::~ComDecom() = default;
@@ -262,6 +262,7 @@ void ComDecom::OnCompress(wxCommandEvent& event)
     const wxString path = m_pathField->GetValue();
     if (path.empty())
         return;
+    const appearance::StillTransitions still;
     const wxString target = wxFileName(path).GetFullPath();
     RunOperation(
         texts, target,
@@ -280,6 +281,7 @@ void ComDecom::OnDecompress(wxCommandEvent& event)
     const wxString path = m_pathField->GetValue();
     if (path.empty())
         return;
+    const appearance::StillTransitions still;
     const wxString target = wxFileName(path).GetFullPath();
     RunOperation(texts, target, DecompressCommand(TranslatorPath().GetFullPath(), target));
 }
@@ -293,6 +295,7 @@ void ComDecom::OnChangeHeapSize(wxCommandEvent& event)
     const wxString path = m_pathField->GetValue();
     if (path.empty())
         return;
+    const appearance::StillTransitions still;
     // Blanks around the value are a typing slip; anything else is passed on as one argument, and
     // the translator judges the number and says what is wrong with it.
     wxTextEntryDialog prompt(nullptr, "Enter the maximum value in bytes\nExample: 4MB = 4000000 bytes",

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <wx/wfstream.h>
+#include <wx/stream.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -134,15 +134,31 @@ std::string PrivateFolder::WriteTranslator(wxInputStream& image)
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
     if (fd == -1)
         return file + ": " + LastErrorText();
-    fchmod(fd, 0700);           // the umask may have taken bits away
-    wxFileOutputStream out(fd); // owns fd from here
-    out.Write(image);
-    const bool written = out.IsOk() && image.Eof();
-    const int error = errno;
-    if (out.Close() && written)
-        return {};
-    errno = error;
-    return written ? file + ": the file could not be closed" : file + ": " + LastErrorText();
+    fchmod(fd, 0700); // the umask may have taken bits away
+    // Written here rather than through the toolkit's file classes: those report a failed write in
+    // a box of their own and leave errno to whatever ran after the write, so the user would get
+    // two boxes and no reason.
+    std::string problem;
+    std::vector<char> buffer(64 * 1024);
+    while (problem.empty()) {
+        image.Read(buffer.data(), buffer.size());
+        const size_t got = image.LastRead();
+        if (got == 0)
+            break;
+        for (size_t done = 0; done < got && problem.empty();) {
+            const ssize_t put = write(fd, buffer.data() + done, got - done);
+            if (put > 0)
+                done += static_cast<size_t>(put);
+            else if (put == 0 || errno != EINTR)
+                problem = file + ": " + (put == 0 ? std::string("nothing could be written") : LastErrorText());
+        }
+    }
+    if (problem.empty() && !image.Eof())
+        problem = file + ": the translator could not be read from the program";
+    // A file system that is full may say so only when the file is closed (NFS, for one).
+    if (close(fd) != 0 && errno != EINTR && problem.empty())
+        problem = file + ": " + LastErrorText();
+    return problem;
 }
 
 void PrivateFolder::Remove()

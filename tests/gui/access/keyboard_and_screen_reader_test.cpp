@@ -15,6 +15,9 @@
 #include <wx/radiobox.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -222,6 +225,72 @@ TEST_F(KeyboardTest, FocusComesBackToTheButtonAfterTheBoxes)
     }
 }
 
+// The widget of the window that has the keyboard focus as GTK keeps it (each method of the method
+// box is a widget of its own), and how a failure names it.
+struct FocusedWidget {
+    GtkWidget* widget = nullptr;
+    std::string name;
+    bool operator==(const FocusedWidget& other) const { return widget == other.widget; }
+};
+
+void PrintTo(const FocusedWidget& focused, std::ostream* out)
+{
+    *out << focused.name;
+}
+
+FocusedWidget FocusIn(wxWindow* frame)
+{
+    FocusedWidget focused;
+    focused.widget = gtk_window_get_focus(GTK_WINDOW(frame->GetHandle()));
+    if (!focused.widget)
+        focused.name = "(none)";
+    else if (GTK_IS_BUTTON(focused.widget) && gtk_button_get_label(GTK_BUTTON(focused.widget)))
+        focused.name = gtk_button_get_label(GTK_BUTTON(focused.widget));
+    else
+        focused.name = G_OBJECT_TYPE_NAME(focused.widget);
+    return focused;
+}
+
+std::string Names(const std::vector<FocusedWidget>& walk)
+{
+    std::string text;
+    for (const FocusedWidget& step : walk)
+        text += (text.empty() ? "" : " -> ") + step.name;
+    return text;
+}
+
+// Shift+Tab walks back exactly the way Tab went, all round the window from the tab strip, on
+// both pages: no control is skipped and none holds the focus.
+TEST_F(KeyboardTest, ShiftTabWalksBackTheWayTabCame)
+{
+    auto* notebook = dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("notebook", m_frame));
+    ASSERT_NE(notebook, nullptr);
+    for (const int page : {0, 1}) {
+        SCOPED_TRACE(notebook->GetPageText(page).utf8_string());
+        notebook->SetSelection(page);
+        Focus(notebook);
+        const auto walk = [this](const char* key, size_t steps) {
+            std::vector<FocusedWidget> seen{FocusIn(m_frame)};
+            while (seen.size() <= steps) {
+                Xdotool({"key", key});
+                // A key that leaves the focus where it was shows as the same widget twice.
+                WaitFor([&] { return !(FocusIn(m_frame) == seen.back()); }, 2000);
+                guitest::PumpEvents(50);
+                seen.push_back(FocusIn(m_frame));
+                if (seen.back() == seen.front())
+                    break;
+            }
+            return seen;
+        };
+        const std::vector<FocusedWidget> forward = walk("Tab", 20);
+        ASSERT_GT(forward.size(), 2u) << Names(forward);
+        ASSERT_EQ(forward.back(), forward.front()) << "Tab did not come round to the tab strip: " << Names(forward);
+        std::vector<FocusedWidget> expected(forward.rbegin(), forward.rend());
+        const std::vector<FocusedWidget> backward = walk("shift+Tab", forward.size() - 1);
+        EXPECT_EQ(backward, expected) << "Tab:       " << Names(forward) << "\nShift+Tab: " << Names(backward);
+    }
+}
+
 // The arrow keys in the method box choose the method they move to, and a screen reader finds the
 // focused method checked. The moves are those of GTK's own radio groups, measured with two radio
 // buttons side by side: Left and Right move between them, Up and Down do nothing, and neither
@@ -328,14 +397,9 @@ TEST(ScreenReaderListening, ClosingTheProgramIsQuiet)
     }
 
     wxProcess program;
-    program.Redirect();
     bool ended = false;
     program.Bind(wxEVT_END_PROCESS, [&](wxProcessEvent&) { ended = true; });
-    wxExecuteEnv environment;
-    wxGetEnvMap(&environment.env);
-    environment.env["TMPDIR"] = wxString::FromUTF8(scratch.Path());
-    const char* const argv[] = {QUARNEL_PROGRAM, nullptr};
-    const long pid = wxExecute(argv, wxEXEC_ASYNC, &program, &environment);
+    const long pid = StartOnItsOwn(QUARNEL_PROGRAM, program, {{"TMPDIR", wxString::FromUTF8(scratch.Path())}});
     ASSERT_GT(pid, 0);
     std::vector<screen::ShownWindow> windows;
     EXPECT_TRUE(WaitFor([&] { return !(windows = screen::WindowsOf(static_cast<pid_t>(pid), "Quarnelv3 by Tovendi")).empty(); }));

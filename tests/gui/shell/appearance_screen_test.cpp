@@ -17,6 +17,8 @@
 #include <wx/radiobox.h>
 #include <wx/settings.h>
 
+#include <gtk/gtk.h>
+
 #include <cmath>
 #include <csignal>
 #include <fstream>
@@ -422,6 +424,133 @@ TEST_F(DesktopChange, WindowIsLaidOutAgainForANewDpiOrFont)
     const wxSize needed = Notebook()->GetBestSize();
     EXPECT_EQ(shown.client.width, std::max(480 - decorations.x, needed.x)) << "back to the first settings";
     EXPECT_EQ(shown.client.height, std::max(310 - decorations.y, needed.y)) << "back to the first settings";
+}
+
+// Where every control of both pages stands, relative to the window's own area, and that area's
+// size: the layout as the screen shows it.
+struct Layout {
+    wxSize client;
+    std::map<std::string, wxRect> controls;
+};
+
+void PrintTo(const Layout& layout, std::ostream* out)
+{
+    *out << "window " << layout.client.x << "x" << layout.client.y;
+    for (const auto& [name, rect] : layout.controls)
+        *out << "\n  " << name << " at " << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+}
+
+// The controls that differ, or that one layout lacks.
+std::string Differences(const Layout& now, const Layout& expected)
+{
+    std::ostringstream text;
+    if (now.client != expected.client)
+        text << "window " << now.client.x << "x" << now.client.y << " instead of " << expected.client.x << "x"
+             << expected.client.y << "\n";
+    for (const auto& [name, rect] : expected.controls) {
+        const auto found = now.controls.find(name);
+        if (found == now.controls.end())
+            text << name << " is missing\n";
+        else if (found->second != rect)
+            text << name << " at " << found->second.x << "," << found->second.y << " " << found->second.width << "x"
+                 << found->second.height << " instead of " << rect.x << "," << rect.y << " " << rect.width << "x"
+                 << rect.height << "\n";
+    }
+    return text.str();
+}
+
+Layout LayoutOf(wxWindow* frame)
+{
+    Layout layout;
+    const screen::ShownWindow shown = Framed(frame);
+    layout.client = shown.client.GetSize();
+    auto* notebook = dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("notebook", frame));
+    EXPECT_NE(notebook, nullptr);
+    if (!notebook)
+        return layout;
+    for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
+        notebook->SetSelection(page);
+        guitest::PumpEvents(300);
+        int index = 0;
+        for (wxWindow* control : notebook->GetPage(page)->GetChildren()) {
+            wxRect rect = control->GetScreenRect();
+            rect.Offset(-shown.client.GetPosition());
+            const std::string name = wxString::Format("page %zu control %d (%s \"%s\")", page, index++,
+                                                      control->GetClassInfo()->GetClassName(), control->GetLabel())
+                                         .utf8_string();
+            layout.controls[name] = rect;
+        }
+    }
+    notebook->SetSelection(0);
+    guitest::PumpEvents(200);
+    return layout;
+}
+
+// Changes the DPI through the settings manager and lets the window settle at its new size.
+void ChangeDpi(wxWindow* frame, int dpi)
+{
+    const wxSize old = Framed(frame).client.GetSize();
+    ChangeSetting("Xft/DPI", std::to_string(dpi * 1024));
+    const wxMilliClock_t end = wxGetLocalTimeMillis() + 3000;
+    while (Framed(frame).client.GetSize() == old && wxGetLocalTimeMillis() < end)
+        guitest::PumpEvents(50);
+    // The window lays itself out again while GTK restyles its widgets.
+    guitest::PumpEvents(2500);
+}
+
+// 96 -> 192 -> 96 dpi while the window is open: at each step the window is laid out as a window
+// opened afresh at that DPI is, so a change and its undoing leave no trace.
+TEST_F(DesktopChange, DpiChangedThereAndBackLaysTheWindowOutAsAFreshStart)
+{
+    Okno* frame = Open();
+    const Layout atStart = LayoutOf(frame);
+
+    ChangeDpi(frame, 192);
+    const Layout changed = LayoutOf(frame);
+    {
+        wxWeakRef<Okno> fresh = OpenMainWindow(*wxTheApp);
+        Framed(fresh);
+        guitest::PumpEvents(500);
+        const Layout freshAt192 = LayoutOf(fresh);
+        EXPECT_EQ(Differences(changed, freshAt192), "") << "a window opened at 192 dpi: " << testing::PrintToString(freshAt192);
+        fresh->Close(true);
+        wxTheApp->ProcessIdle();
+    }
+
+    ChangeDpi(frame, 96);
+    const Layout back = LayoutOf(frame);
+    EXPECT_EQ(Differences(back, atStart), "") << "at start: " << testing::PrintToString(atStart);
+}
+
+bool AnimationsOn()
+{
+    gboolean on = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &on, nullptr);
+    return on;
+}
+
+// An operation stills the theme's transitions only for its own moments: afterwards the window
+// animates as the desktop says again, and still follows the desktop when the user changes it.
+TEST_F(DesktopChange, AnOperationGivesTheDesktopItsAnimationSettingBack)
+{
+    Okno* frame = Open();
+    ASSERT_TRUE(AnimationsOn()) << "the desktop starts with animations on";
+    frame->ProcessingPage().TakeFileName(wxString::FromUTF8(m_scratch / "missing.exe"));
+    wxTEST_DIALOG(guitest::Click(frame->FindWindow(ComDecom::ID_DECOMPRESS)),
+                  guitest::ExpectMessageBox("Unable to decompress file", "Error"));
+    const wxMilliClock_t end = wxGetLocalTimeMillis() + 5000;
+    while (!AnimationsOn() && wxGetLocalTimeMillis() < end)
+        guitest::PumpEvents(50);
+    EXPECT_TRUE(AnimationsOn()) << "the program kept the animations off";
+
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "turned on" : "turned off");
+        ChangeSetting("Gtk/EnableAnimations", on ? "1" : "0");
+        const wxMilliClock_t changed = wxGetLocalTimeMillis() + 3000;
+        while (AnimationsOn() != on && wxGetLocalTimeMillis() < changed)
+            guitest::PumpEvents(50);
+        EXPECT_EQ(AnimationsOn(), on) << "the desktop's setting is no longer followed";
+    }
 }
 
 using SharpLogo = DesktopTest;

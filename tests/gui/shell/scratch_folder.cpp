@@ -1,5 +1,6 @@
 #include "scratch_folder.h"
 
+#include <wx/process.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -68,3 +69,14 @@ void ScopedEnvironment::Set(const std::string& name, const std::optional<std::st
         wxUnsetEnv(wxString::FromUTF8(name));
 }
 
+
+long StartOnItsOwn(const char* path, wxProcess& process, const std::map<wxString, wxString>& overrides)
+{
+    process.Redirect();
+    wxExecuteEnv environment;
+    wxGetEnvMap(&environment.env);
+    for (const auto& [name, value] : overrides)
+        environment.env[name] = value;
+    const char* const argv[] = {path, nullptr};
+    return wxExecute(argv, wxEXEC_ASYNC, &process, &environment);
+}

@@ -4,14 +4,19 @@
 // system's own separator.
 #include "support/files.h"
 
+#include <wx/string.h>
+
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sys/types.h>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+class wxProcess;
 
 inline constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
@@ -67,6 +72,11 @@ bool CreateNewFile(const std::string& path);
 // Runs `argv` (a program without a slash in its name is looked for in PATH) with its output thrown
 // away; true when it ends with status 0. (scratch_folder_posix.cpp, scratch_folder_windows.cpp)
 bool RunsToSuccess(std::vector<std::string> argv);
+
+// The program at `path` (the desktop program) started as its own process, with this process's
+// environment changed by `overrides`; `process` takes its output and tells of its end. The process
+// id, or 0 when it did not start.
+long StartOnItsOwn(const char* path, wxProcess& process, const std::map<wxString, wxString>& overrides);
 
 // Polls `done` until it holds or `limit` has passed; false when it never held.
 template <typename Condition>

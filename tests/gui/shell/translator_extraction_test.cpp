@@ -1,4 +1,5 @@
 #include "main_window_fixture.h"
+#include "screen.h"
 
 #include "translator/extracted_translator.h"
 
@@ -11,8 +12,13 @@
 #include <fcntl.h>
 #include <sched.h>
 
+#include <wx/process.h>
+#include <wx/utils.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -114,11 +120,12 @@ TEST_F(MainWindowTest, TheFolderIsHeldForTheWindowsWholeLife)
 
 namespace {
 
-// A folder on a tmpfs mounted noexec. The mount is made in a mount namespace of this process's
-// own, so it is gone with the process however the test ends.
-class NoExecFolder {
+// A folder on a small tmpfs of its own (mounted with `flags`, such as noexec). The mount is made
+// in a mount namespace of this process's own, so it is gone with the process however the test
+// ends; programs this process starts see it too.
+class SmallFileSystem {
 public:
-    explicit NoExecFolder(const std::string& path) : m_path(path)
+    SmallFileSystem(const std::string& path, unsigned long flags, const std::string& size) : m_path(path)
     {
         static const std::string ownNamespace = [] {
             if (unshare(CLONE_NEWNS) != 0)
@@ -131,24 +138,39 @@ public:
         m_problem = ownNamespace;
         if (m_problem.empty() && mkdir(path.c_str(), 0700) != 0)
             m_problem = "mkdir: " + std::string(std::strerror(errno));
-        if (m_problem.empty() &&
-            mount("tmpfs", path.c_str(), "tmpfs", MS_NOEXEC | MS_NOSUID | MS_NODEV, "size=4m,mode=0700") != 0)
-            m_problem = "mount -t tmpfs -o noexec: " + std::string(std::strerror(errno));
+        const std::string options = "size=" + size + ",mode=0700";
+        if (m_problem.empty() && mount("tmpfs", path.c_str(), "tmpfs", flags | MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            m_problem = "mount -t tmpfs: " + std::string(std::strerror(errno));
         m_mounted = m_problem.empty();
         if (!m_mounted)
-            m_problem = "this machine does not let the test mount a noexec tmpfs (" + m_problem + ")";
+            m_problem = "this machine does not let the test mount a tmpfs (" + m_problem + ")";
     }
-    ~NoExecFolder()
+    ~SmallFileSystem()
     {
         if (m_mounted)
             umount2(m_path.c_str(), MNT_DETACH);
     }
-    NoExecFolder(const NoExecFolder&) = delete;
-    NoExecFolder& operator=(const NoExecFolder&) = delete;
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
     // Why the folder could not be made, as the reason to skip; empty when it was made.
     const std::string& Problem() const { return m_problem; }
     std::string operator/(const std::string& name) const { return m_path + '/' + name; }
+    const std::string& Path() const { return m_path; }
+
+    // Fills the file system to the last byte, as a disk that has run full.
+    void Fill() const
+    {
+        const int fd = open((m_path + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_NE(fd, -1);
+        const std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, block.data(), 1) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        close(fd);
+    }
 
 private:
     std::string m_path;
@@ -169,7 +191,7 @@ constexpr char kNoExecWords[] = ": its file system is mounted noexec, so program
 
 TEST_F(MainWindowTest, TemporaryFolderThatCannotRunProgramsFallsBackToAPerUserFolder)
 {
-    NoExecFolder noexec(m_scratch / "noexec");
+    SmallFileSystem noexec(m_scratch / "noexec", MS_NOEXEC, "4m");
     if (!noexec.Problem().empty())
         GTEST_SKIP() << noexec.Problem();
     const std::string temporary = MakeFolder(noexec / "tmp", 0700);
@@ -223,7 +245,7 @@ TEST_F(MainWindowTest, TemporaryFolderThatCannotRunProgramsFallsBackToAPerUserFo
 
 TEST_F(MainWindowTest, NoFolderThatCanRunProgramsShowsTheBoxAndSaysWhyOnStandardError)
 {
-    NoExecFolder noexec(m_scratch / "noexec");
+    SmallFileSystem noexec(m_scratch / "noexec", MS_NOEXEC, "4m");
     if (!noexec.Problem().empty())
         GTEST_SKIP() << noexec.Problem();
     const std::string temporary = MakeFolder(noexec / "tmp", 0700);
@@ -257,4 +279,101 @@ TEST_F(MainWindowTest, NoFolderThatCanRunProgramsShowsTheBoxAndSaysWhyOnStandard
         EXPECT_TRUE(Entries(temporary).empty());
         EXPECT_TRUE(Entries(noexecHome).empty()) << "a cache folder was made where nothing can run";
     }
+}
+
+// A temporary folder on a file system that is full: the box the program promises, alone, and the
+// system's reason on standard error.
+TEST_F(MainWindowTest, FullTemporaryFolderGivesTheRealReasonAndOneBox)
+{
+    SmallFileSystem full(m_scratch / "full", 0, "1m");
+    if (!full.Problem().empty())
+        GTEST_SKIP() << full.Problem();
+    full.Fill();
+    TemporaryFolder() = wxString::FromUTF8(full.Path());
+
+    Okno* frame = nullptr;
+    testing::internal::CaptureStderr();
+    // The toolkit's own error reports go to standard error in the tests, where they would show.
+    wxTEST_DIALOG(frame = OpenWindow(), ExpectExtractionFailureBox());
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string start = "Unable to extract petran.exe\n" + full / "quarnel-" + std::to_string(getpid()) + "-";
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+    EXPECT_TRUE(said.ends_with("/petran.exe: No space left on device\n")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_FALSE(TranslatorPath().IsOk());
+    CloseWindow(true);
+    EXPECT_EQ(Entries(full.Path()), std::vector<std::string>{"filler"}) << "a part of the translator was left";
+}
+
+namespace {
+
+// Waits for `done` while the toolkit goes on handling events (the end of a process started here).
+bool WaitPumping(const std::function<bool()>& done, int seconds)
+{
+    return WaitFor(
+        [&] {
+            guitest::PumpEvents(20);
+            return done();
+        },
+        std::chrono::seconds(seconds));
+}
+
+} // namespace
+
+// The same as the user meets it: the program started with TMPDIR on the full file system shows
+// one box, the program's own, and the main window once it is answered.
+TEST(FullTemporaryFolder, TheProgramShowsOneBoxOnTheScreen)
+{
+    if (!screen::WindowManagerRunning())
+        FAIL() << "no window manager on the display (run under with-window-manager.sh)";
+    ScratchFolder scratch;
+    SmallFileSystem full(scratch / "full", 0, "1m");
+    if (!full.Problem().empty())
+        GTEST_SKIP() << full.Problem();
+    full.Fill();
+
+    wxProcess program;
+    bool ended = false;
+    program.Bind(wxEVT_END_PROCESS, [&](wxProcessEvent&) { ended = true; });
+    const long pid = StartOnItsOwn(QUARNEL_PROGRAM, program,
+                                   {{"TMPDIR", wxString::FromUTF8(full.Path())}, {"GSETTINGS_BACKEND", "memory"}});
+    ASSERT_GT(pid, 0);
+    std::vector<screen::ShownWindow> shown;
+    EXPECT_TRUE(WaitPumping([&] { return !(shown = screen::WindowsOf(static_cast<pid_t>(pid))).empty(); }, 20));
+    guitest::PumpEvents(2000); // time for a second box, if one comes
+    shown = screen::WindowsOf(static_cast<pid_t>(pid));
+    std::vector<std::string> titles;
+    for (const screen::ShownWindow& window : shown)
+        titles.push_back(window.title);
+    EXPECT_EQ(titles, std::vector<std::string>{"Message"});
+
+    // Answered as a user does, box after box; then the main window shows and is closed.
+    bool mainWindowShown = false;
+    for (int boxes = 0; boxes < 3 && !ended; ++boxes) {
+        const std::vector<screen::ShownWindow> message = screen::WindowsOf(static_cast<pid_t>(pid), "Message");
+        const std::vector<screen::ShownWindow> any = screen::WindowsOf(static_cast<pid_t>(pid));
+        const std::vector<screen::ShownWindow> main = screen::WindowsOf(static_cast<pid_t>(pid), "Quarnelv3 by Tovendi");
+        if (!main.empty() && any.size() == 1) {
+            mainWindowShown = true;
+            EXPECT_EQ(std::system(("wmctrl -i -c " + std::to_string(main[0].id)).c_str()), 0);
+            break;
+        }
+        if (any.empty())
+            continue;
+        const unsigned long box = message.empty() ? any.front().id : message.front().id;
+        std::system(("xdotool windowactivate --sync " + std::to_string(box) + " key Return >/dev/null 2>&1").c_str());
+        WaitPumping([&] { return !screen::Describe(box) || !screen::Describe(box)->viewable; }, 5);
+        WaitPumping([&] { return !screen::WindowsOf(static_cast<pid_t>(pid)).empty() || ended; }, 10);
+    }
+    EXPECT_TRUE(mainWindowShown) << "the main window did not show once the box was answered";
+    if (!WaitPumping([&] { return ended; }, 20)) {
+        wxProcess::Kill(static_cast<int>(pid), wxSIGKILL);
+        FAIL() << "the program did not close";
+    }
+    std::string errors;
+    while (program.IsErrorAvailable())
+        errors += static_cast<char>(program.GetErrorStream()->GetC());
+    EXPECT_NE(errors.find("/petran.exe: No space left on device\n"), std::string::npos) << errors;
 }

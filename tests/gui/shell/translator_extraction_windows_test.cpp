@@ -11,6 +11,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -169,6 +170,9 @@ TEST_F(MainWindowTest, UnusableTemporaryFolderShowsTheBoxAndTheWindowStillOpens)
         EXPECT_EQ(said.rfind(start, 0), 0u) << said;
         EXPECT_GT(said.size(), start.size() + 1) << said;
         EXPECT_EQ(said.back(), '\n');
+        // The program's two lines and nothing from the toolkit, whose own error reports would
+        // show as a second box beside the program's.
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
         EXPECT_FALSE(TranslatorPath().IsOk());
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->IsShown());

@@ -31,6 +31,8 @@ std::optional<ShownWindow> Describe(unsigned long id);
 // The viewable top-level windows of process `pid` (by _NET_WM_PID, or the window's process on
 // Windows) whose title is `title`.
 std::vector<ShownWindow> WindowsOf(pid_t pid, const std::string& title);
+// All of them, whatever their titles.
+std::vector<ShownWindow> WindowsOf(pid_t pid);
 
 // Whether a window manager runs on the display (_NET_SUPPORTING_WM_CHECK on the root window).
 // Always on Windows, where the system draws the frames.

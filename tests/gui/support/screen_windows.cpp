@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace screen {
 namespace {
@@ -33,7 +35,7 @@ wxSize Decorations(HWND window)
 
 struct Search {
     DWORD pid;
-    std::string title;
+    std::optional<std::string> title; // any title when empty
     std::vector<ShownWindow> found;
 };
 
@@ -42,7 +44,7 @@ BOOL CALLBACK Collect(HWND window, LPARAM parameter)
     auto& search = *reinterpret_cast<Search*>(parameter);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search.pid && Title(window) == search.title) {
+    if (owner == search.pid && (!search.title || Title(window) == *search.title)) {
         if (auto shown = Describe(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(window)));
             shown && shown->viewable)
             search.found.push_back(*shown);
@@ -79,6 +81,13 @@ std::optional<ShownWindow> Describe(unsigned long id)
 std::vector<ShownWindow> WindowsOf(pid_t pid, const std::string& title)
 {
     Search search{static_cast<DWORD>(pid), title, {}};
+    EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<ShownWindow> WindowsOf(pid_t pid)
+{
+    Search search{static_cast<DWORD>(pid), std::nullopt, {}};
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }

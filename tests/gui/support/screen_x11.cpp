@@ -54,10 +54,10 @@ std::string WmName(Window window)
     return name;
 }
 
-void Collect(Window window, pid_t pid, const std::string& title, std::vector<ShownWindow>& found)
+void Collect(Window window, pid_t pid, const std::string* title, std::vector<ShownWindow>& found)
 {
     const std::vector<unsigned long> owner = CardinalProperty(window, "_NET_WM_PID", XA_CARDINAL);
-    if (!owner.empty() && static_cast<pid_t>(owner[0]) == pid && WmName(window) == title) {
+    if (!owner.empty() && static_cast<pid_t>(owner[0]) == pid && (!title || WmName(window) == *title)) {
         if (auto shown = Describe(window); shown && shown->viewable)
             found.push_back(*shown);
     }
@@ -119,7 +119,17 @@ std::vector<ShownWindow> WindowsOf(pid_t pid, const std::string& title)
     std::vector<ShownWindow> found;
     if (Display* display = Connection()) {
         XSync(display, False);
-        Collect(DefaultRootWindow(display), pid, title, found);
+        Collect(DefaultRootWindow(display), pid, &title, found);
+    }
+    return found;
+}
+
+std::vector<ShownWindow> WindowsOf(pid_t pid)
+{
+    std::vector<ShownWindow> found;
+    if (Display* display = Connection()) {
+        XSync(display, False);
+        Collect(DefaultRootWindow(display), pid, nullptr, found);
     }
     return found;
 }
