@@ -216,6 +216,8 @@ void deflateEncodeInto(std::vector<std::uint8_t>& out, std::span<const std::uint
     std::array<std::uint32_t, kDistanceSymbols> distanceFrequencies{};
     std::uint64_t extraBits = 0;
     std::vector<Token> kept;
+    // A token per input byte at most: reserved once rather than grown (and copied) in steps.
+    kept.reserve(std::min(data.size(), kMaxKeptTokens));
     bool allKept = true;
     parse(data, [&](Token t) {
         if (t < kLiteralCount) {
