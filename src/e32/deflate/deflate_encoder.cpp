@@ -71,14 +71,20 @@ std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::ui
 // never skips a longer match). Only a position with the same three bytes can give a match of 3
 // or more, and shorter ones are never used, so chains over a finer hash of the same three bytes,
 // holding the same positions, give the same matches while visiting far fewer candidates.
+//
+// A second set of chains hashes four bytes. The nearest position with the same three bytes is
+// the best match unless a longer one exists, and a longer one has the same four bytes; the
+// nearest such is found on the four-byte chain, which in code is much shorter than the
+// three-byte one. Walked in the same order with the same rule, the two give the tools' match.
 class Matcher {
 public:
     explicit Matcher(std::span<const std::uint8_t> data) : data_(data.data()), size_(data.size())
     {
         std::memset(head_.data(), 0xFF, sizeof head_); // -1: no position yet
+        std::memset(head4_.data(), 0xFF, sizeof head4_);
     }
 
-    // Enters position p (which has two bytes after it) into its chain.
+    // Enters position p (which has two bytes after it) into its chains.
     void insert(std::int64_t p) { insert(p, hashAt(p)); }
 
     // Returns the longest match for p within the window, the nearest of equal ones, then enters p.
@@ -90,17 +96,25 @@ public:
             static_cast<std::uint32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size_) - p, kMaxMatch));
         const std::int64_t windowStart = std::max<std::int64_t>(p - kWindowSize, 0);
         Match best;
-        std::uint8_t next = here[0]; // the byte a longer match must agree on
         for (std::int64_t q = head_[hash]; q >= windowStart; q = chain_[static_cast<std::size_t>(q) % kWindowSize]) {
             const std::uint8_t* candidate = data_ + q;
-            if (candidate[best.length] != next)
-                continue;
-            const std::uint32_t length = commonLength(candidate, here, limit);
-            if (length > best.length) {
-                best = {length, static_cast<std::uint32_t>(p - q)};
-                if (length == limit)
-                    break;
-                next = here[length];
+            if (candidate[0] == here[0] && candidate[1] == here[1] && candidate[2] == here[2]) {
+                best = {commonLength(candidate, here, limit), static_cast<std::uint32_t>(p - q)};
+                break;
+            }
+        }
+        if (best.length >= 3 && best.length < limit) {
+            for (std::int64_t q = head4_[hash4At(p)]; q >= windowStart;
+                 q = chain4_[static_cast<std::size_t>(q) % kWindowSize]) {
+                const std::uint8_t* candidate = data_ + q;
+                if (candidate[best.length] != here[best.length])
+                    continue;
+                const std::uint32_t length = commonLength(candidate, here, limit);
+                if (length > best.length) {
+                    best = {length, static_cast<std::uint32_t>(p - q)};
+                    if (length == limit)
+                        break;
+                }
             }
         }
         insert(p, hash);
@@ -117,16 +131,32 @@ private:
         return (key * 0x9E3779B1u) >> (32 - kHashBits);
     }
 
+    // Needs four bytes at p.
+    std::uint32_t hash4At(std::int64_t p) const
+    {
+        std::uint32_t key;
+        std::memcpy(&key, data_ + p, 4);
+        return (key * 0x85EBCA77u) >> (32 - kHashBits);
+    }
+
     void insert(std::int64_t p, std::uint32_t hash)
     {
-        chain_[static_cast<std::size_t>(p) % kWindowSize] = head_[hash];
+        const auto slot = static_cast<std::size_t>(p) % kWindowSize;
+        chain_[slot] = head_[hash];
         head_[hash] = static_cast<std::int32_t>(p);
+        if (static_cast<std::size_t>(p) + 4 <= size_) {
+            const std::uint32_t hash4 = hash4At(p);
+            chain4_[slot] = head4_[hash4];
+            head4_[hash4] = static_cast<std::int32_t>(p);
+        }
     }
 
     const std::uint8_t* data_;
     std::size_t size_;
     std::array<std::int32_t, std::size_t{1} << kHashBits> head_;
     std::array<std::int32_t, kWindowSize> chain_; // previous position of the same chain; written before read
+    std::array<std::int32_t, std::size_t{1} << kHashBits> head4_;
+    std::array<std::int32_t, kWindowSize> chain4_;
 };
 
 // One parsed symbol: a literal byte, or a match with its length in the upper half.
