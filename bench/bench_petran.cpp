@@ -192,42 +192,36 @@ void PetranRun(benchmark::State& state, const std::string& source, Compression f
                             static_cast<std::int64_t>(fs::file_size(from)));
 }
 
-const std::vector<std::string> kDecompress{"-nocompress"};
-const std::vector<std::string> kDeflate{"-compress", "-compressionmethod", "deflate"};
-const std::vector<std::string> kBytePair{"-compress", "-compressionmethod", "bytepair"};
+struct RunCase {
+    const char* name;
+    const char* source; // "corpus" or "40mib"
+    Compression form;   // of the input
+    std::vector<std::string> options;
+    int iterations;
+};
 
 // The reported time is the child's CPU time (manual time), not the wall clock.
-BENCHMARK_CAPTURE(PetranRun, nocompress_corpus_bytepair, std::string("corpus"), Compression::BytePair, kDecompress)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PetranRun, nocompress_corpus_deflate, std::string("corpus"), Compression::Deflate, kDecompress)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PetranRun, deflate_corpus, std::string("corpus"), Compression::None, kDeflate)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PetranRun, bytepair_corpus, std::string("corpus"), Compression::None, kBytePair)
-    ->UseManualTime()
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PetranRun, nocompress_40mib_bytepair, std::string("40mib"), Compression::BytePair, kDecompress)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PetranRun, nocompress_40mib_deflate, std::string("40mib"), Compression::Deflate, kDecompress)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PetranRun, deflate_40mib, std::string("40mib"), Compression::None, kDeflate)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PetranRun, bytepair_40mib, std::string("40mib"), Compression::None, kBytePair)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
+const bool gRegistered = [] {
+    const std::vector<std::string> decompress{"-nocompress"};
+    const std::vector<std::string> deflate{"-compress", "-compressionmethod", "deflate"};
+    const std::vector<std::string> bytePair{"-compress", "-compressionmethod", "bytepair"};
+    const RunCase cases[] = {
+        {"nocompress_corpus_bytepair", "corpus", Compression::BytePair, decompress, 20},
+        {"nocompress_corpus_deflate", "corpus", Compression::Deflate, decompress, 20},
+        {"deflate_corpus", "corpus", Compression::None, deflate, 10},
+        {"bytepair_corpus", "corpus", Compression::None, bytePair, 10},
+        {"nocompress_40mib_bytepair", "40mib", Compression::BytePair, decompress, 3},
+        {"nocompress_40mib_deflate", "40mib", Compression::Deflate, decompress, 3},
+        {"deflate_40mib", "40mib", Compression::None, deflate, 2},
+        {"bytepair_40mib", "40mib", Compression::None, bytePair, 2},
+    };
+    for (const RunCase& c : cases)
+        benchmark::RegisterBenchmark((std::string("PetranRun/") + c.name).c_str(), PetranRun, std::string(c.source),
+                                     c.form, c.options)
+            ->UseManualTime()
+            ->Iterations(c.iterations)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace
