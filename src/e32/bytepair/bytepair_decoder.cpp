@@ -100,6 +100,14 @@ constexpr std::array<std::uint32_t, 256> kPlainEntries = [] {
     return entries;
 }();
 
+// Set bits of each byte value, without a library call where the target has no instruction for it.
+constexpr std::array<std::uint8_t, 256> kBitsSet = [] {
+    std::array<std::uint8_t, 256> bits{};
+    for (std::size_t value = 0; value < 256; ++value)
+        bits[value] = static_cast<std::uint8_t>(std::popcount(value));
+    return bits;
+}();
+
 // A byte value's part in the page's token table; a token is sized once all its parts are.
 enum Kind : std::uint8_t { kPlain, kToken, kSizing, kSized };
 
@@ -109,6 +117,8 @@ public:
     {
         for (std::size_t value = 0; value < 256; ++value)
             work_[value] = static_cast<std::uint8_t>(value);
+        kind_.fill(kPlain);
+        length_.fill(1);
     }
 
     // Decodes `page` into `out`, which it must fill exactly.
@@ -162,15 +172,26 @@ private:
         tokens_[tokenCount_++] = static_cast<std::uint8_t>(token);
     }
 
+    // Makes every value plain again. Only the last page's tokens and marker differ from that,
+    // so they are all that is written, not the whole tables.
+    void forgetTokens()
+    {
+        for (std::size_t i = 0; i < tokenCount_; ++i) {
+            const std::uint8_t token = tokens_[i];
+            kind_[token] = kPlain;
+            length_[token] = 1;
+            depth_[token] = 0;
+            entries_[token] = kPlainEntries[token];
+        }
+        entries_[marker_] = kPlainEntries[marker_];
+        tokenCount_ = 0;
+    }
+
     // Returns where the coded stream starts.
     std::size_t readTable(unsigned count)
     {
         need(2);
-        kind_.fill(kPlain);
-        length_.fill(1);
-        depth_.fill(0);
-        entries_ = kPlainEntries;
-        tokenCount_ = 0;
+        forgetTokens();
         expansionsUsed_ = 0;
         marker_ = page_[1];
         entries_[marker_] = entry(0, kMarkerCode);
@@ -188,7 +209,7 @@ private:
         const auto bitmap = page_.subspan(at, kBitmapBytes);
         unsigned bits = 0;
         for (const std::uint8_t byte : bitmap)
-            bits += static_cast<unsigned>(std::popcount(byte));
+            bits += kBitsSet[byte];
         if (bits != count)
             fail("lists " + std::to_string(bits) + " tokens in its bitmap but counts " + std::to_string(count));
         at += kBitmapBytes;
@@ -354,7 +375,7 @@ private:
     PageName name_;
     std::uint8_t marker_ = 0;
     std::array<std::uint8_t, kWorkSize> work_{};
-    std::array<std::uint32_t, 256> entries_{};
+    std::array<std::uint32_t, 256> entries_ = kPlainEntries;
     std::array<Kind, 256> kind_{};
     std::array<std::uint8_t, 256> first_{};
     std::array<std::uint8_t, 256> second_{};

@@ -85,18 +85,18 @@ public:
     }
 
     // Enters position p (which has two bytes after it) into its chains.
-    void insert(std::int64_t p) { insert(p, hashAt(p)); }
+    void insert(std::int64_t p) { insert(p, hashesAt(p)); }
 
     // Returns the longest match for p within the window, the nearest of equal ones, then enters p.
     Match find(std::int64_t p)
     {
-        const std::uint32_t hash = hashAt(p);
+        const Hashes hashes = hashesAt(p);
         const std::uint8_t* here = data_ + p;
         const auto limit =
             static_cast<std::uint32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size_) - p, kMaxMatch));
         const std::int64_t windowStart = std::max<std::int64_t>(p - kWindowSize, 0);
         Match best;
-        for (std::int64_t q = head_[hash]; q >= windowStart; q = chain_[static_cast<std::size_t>(q) % kWindowSize]) {
+        for (std::int64_t q = head_[hashes.three]; q >= windowStart; q = chains_[slot(q)].three) {
             const std::uint8_t* candidate = data_ + q;
             if (candidate[0] == here[0] && candidate[1] == here[1] && candidate[2] == here[2]) {
                 best = {commonLength(candidate, here, limit), static_cast<std::uint32_t>(p - q)};
@@ -104,8 +104,7 @@ public:
             }
         }
         if (best.length >= 3 && best.length < limit) {
-            for (std::int64_t q = head4_[hash4At(p)]; q >= windowStart;
-                 q = chain4_[static_cast<std::size_t>(q) % kWindowSize]) {
+            for (std::int64_t q = head4_[hashes.four]; q >= windowStart; q = chains_[slot(q)].four) {
                 const std::uint8_t* candidate = data_ + q;
                 if (candidate[best.length] != here[best.length])
                     continue;
@@ -117,46 +116,58 @@ public:
                 }
             }
         }
-        insert(p, hash);
+        insert(p, hashes);
         return best;
     }
 
 private:
     static constexpr unsigned kHashBits = 13;
+    static constexpr std::uint32_t kNoFour = ~std::uint32_t{0};
 
-    std::uint32_t hashAt(std::int64_t p) const
+    struct Hashes {
+        std::uint32_t three;
+        std::uint32_t four; // kNoFour when fewer than four bytes are left
+    };
+
+    // The previous position of each chain a position is on.
+    struct Links {
+        std::int32_t three;
+        std::int32_t four;
+    };
+
+    static std::size_t slot(std::int64_t p) { return static_cast<std::size_t>(p) % kWindowSize; }
+
+    Hashes hashesAt(std::int64_t p) const
     {
         const std::uint8_t* at = data_ + p;
-        const std::uint32_t key = at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16);
-        return (key * 0x9E3779B1u) >> (32 - kHashBits);
-    }
-
-    // Needs four bytes at p.
-    std::uint32_t hash4At(std::int64_t p) const
-    {
-        std::uint32_t key;
-        std::memcpy(&key, data_ + p, 4);
-        return (key * 0x85EBCA77u) >> (32 - kHashBits);
-    }
-
-    void insert(std::int64_t p, std::uint32_t hash)
-    {
-        const auto slot = static_cast<std::size_t>(p) % kWindowSize;
-        chain_[slot] = head_[hash];
-        head_[hash] = static_cast<std::int32_t>(p);
         if (static_cast<std::size_t>(p) + 4 <= size_) {
-            const std::uint32_t hash4 = hash4At(p);
-            chain4_[slot] = head4_[hash4];
-            head4_[hash4] = static_cast<std::int32_t>(p);
+            std::uint32_t key;
+            std::memcpy(&key, at, 4);
+            if constexpr (std::endian::native == std::endian::big)
+                key = __builtin_bswap32(key);
+            return {hashThree(key & 0xFFFFFF), (key * 0x85EBCA77u) >> (32 - kHashBits)};
+        }
+        return {hashThree(at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16)), kNoFour};
+    }
+
+    static std::uint32_t hashThree(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHashBits); }
+
+    void insert(std::int64_t p, Hashes hashes)
+    {
+        Links& links = chains_[slot(p)];
+        links.three = head_[hashes.three];
+        head_[hashes.three] = static_cast<std::int32_t>(p);
+        if (hashes.four != kNoFour) {
+            links.four = head4_[hashes.four];
+            head4_[hashes.four] = static_cast<std::int32_t>(p);
         }
     }
 
     const std::uint8_t* data_;
     std::size_t size_;
     std::array<std::int32_t, std::size_t{1} << kHashBits> head_;
-    std::array<std::int32_t, kWindowSize> chain_; // previous position of the same chain; written before read
     std::array<std::int32_t, std::size_t{1} << kHashBits> head4_;
-    std::array<std::int32_t, kWindowSize> chain4_;
+    std::array<Links, kWindowSize> chains_; // written before read
 };
 
 // One parsed symbol: a literal byte, or a match with its length in the upper half.
