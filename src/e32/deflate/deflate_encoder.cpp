@@ -98,7 +98,7 @@ public:
         Match best;
         for (std::int64_t q = head_[hashes.three]; q >= windowStart; q = chains_[slot(q)].three) {
             const std::uint8_t* candidate = data_ + q;
-            if (candidate[0] == here[0] && candidate[1] == here[1] && candidate[2] == here[2]) {
+            if (((wordAt(candidate) ^ hashes.key) & 0xFFFFFF) == 0) {
                 best = {commonLength(candidate, here, limit), static_cast<std::uint32_t>(p - q)};
                 break;
             }
@@ -125,6 +125,7 @@ private:
     static constexpr std::uint32_t kNoFour = ~std::uint32_t{0};
 
     struct Hashes {
+        std::uint32_t key; // the next three bytes, the first lowest (and the fourth above them)
         std::uint32_t three;
         std::uint32_t four; // kNoFour when fewer than four bytes are left
     };
@@ -141,13 +142,22 @@ private:
     {
         const std::uint8_t* at = data_ + p;
         if (static_cast<std::size_t>(p) + 4 <= size_) {
-            std::uint32_t key;
-            std::memcpy(&key, at, 4);
-            if constexpr (std::endian::native == std::endian::big)
-                key = __builtin_bswap32(key);
-            return {hashThree(key & 0xFFFFFF), (key * 0x85EBCA77u) >> (32 - kHashBits)};
+            const std::uint32_t key = wordAt(at);
+            return {key, hashThree(key & 0xFFFFFF), (key * 0x85EBCA77u) >> (32 - kHashBits)};
         }
-        return {hashThree(at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16)), kNoFour};
+        const std::uint32_t key = at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16);
+        return {key, hashThree(key), kNoFour};
+    }
+
+    // Four bytes, the first lowest. A candidate always has four bytes: it lies before a position
+    // with three.
+    static std::uint32_t wordAt(const std::uint8_t* at)
+    {
+        std::uint32_t word;
+        std::memcpy(&word, at, 4);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap32(word);
+        return word;
     }
 
     static std::uint32_t hashThree(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHashBits); }
