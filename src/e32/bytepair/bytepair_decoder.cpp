@@ -60,9 +60,6 @@ struct PageName {
     }
 };
 
-// Pages of output made room for at a time.
-constexpr std::size_t kPagesPerStep = 64;
-
 // Expansions longer than this cannot fit any page, so their exact length does not matter.
 constexpr std::uint16_t kTooLong = kPageSize + 1;
 
@@ -121,8 +118,9 @@ public:
         length_.fill(1);
     }
 
-    // Decodes `page` into `out`, which it must fill exactly.
-    void run(std::span<const std::uint8_t> page, std::span<std::uint8_t> out, PageName name)
+    // Decodes `page`, which must give exactly `size` bytes; returns them (valid until the next
+    // page is decoded).
+    std::span<const std::uint8_t> run(std::span<const std::uint8_t> page, std::size_t size, PageName name)
     {
         page_ = page;
         name_ = name;
@@ -130,26 +128,20 @@ public:
             fail("is empty");
         const unsigned count = page_[0];
         if (count == 0) {
-            copyRaw(out);
-            return;
+            const auto data = page_.subspan(1);
+            if (data.size() != size)
+                fail("holds " + std::to_string(data.size()) + " bytes where " + std::to_string(size) +
+                     " are expected");
+            return data;
         }
         const std::size_t dataStart = readTable(count);
         sizeTokens();
-        decodeStream(dataStart, out.size());
-        std::memcpy(out.data(), work_.data() + kOutputAt, out.size());
+        decodeStream(dataStart, size);
+        return std::span<const std::uint8_t>(work_).subspan(kOutputAt, size);
     }
 
 private:
     [[noreturn]] void fail(const std::string& what) const { corrupt(name_.text() + " " + what); }
-
-    void copyRaw(std::span<std::uint8_t> out)
-    {
-        const auto data = page_.subspan(1);
-        if (data.size() != out.size())
-            fail("holds " + std::to_string(data.size()) + " bytes where " + std::to_string(out.size()) +
-                 " are expected");
-        std::copy(data.begin(), data.end(), out.begin());
-    }
 
     void need(std::size_t end) const
     {
@@ -392,9 +384,8 @@ std::vector<std::uint8_t> bytePairDecodePage(std::span<const std::uint8_t> page,
 {
     if (expectedSize > kPageSize)
         throw std::invalid_argument("a bytepair page decodes to at most 4096 bytes");
-    std::vector<std::uint8_t> out(expectedSize);
-    PageDecoder().run(page, out, PageName{});
-    return out;
+    const auto decoded = PageDecoder().run(page, expectedSize, PageName{});
+    return std::vector<std::uint8_t>(decoded.begin(), decoded.end());
 }
 
 std::size_t bytePairDecodeBlockInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> input,
@@ -427,19 +418,16 @@ std::size_t bytePairDecodeBlockInto(std::vector<std::uint8_t>& out, std::span<co
             corrupt(name.text() + " runs past the end of the data");
     }
 
-    // The output grows a few pages at a time, each step zeroed by the vector and then written by
-    // the pages while it is still in the cache; reserving first keeps it in one place.
-    const std::size_t start = out.size();
-    out.reserve(start + expectedSize);
+    // Each page is appended as it is decoded: the output is written once, never zeroed first, and
+    // reserving first keeps it in one place.
+    out.reserve(out.size() + expectedSize);
     std::size_t at = tableEnd;
     PageDecoder decoder;
     for (std::size_t k = 0; k < pageCount; ++k) {
-        const std::size_t outAt = k * kPageSize;
-        if (k % kPagesPerStep == 0)
-            out.resize(start + std::min(expectedSize, outAt + kPagesPerStep * kPageSize));
         const std::size_t size = readU16(input, kBlockHeaderSize + 2 * k);
-        const std::size_t outSize = std::min(kPageSize, expectedSize - outAt);
-        decoder.run(input.subspan(at, size), std::span(out).subspan(start + outAt, outSize), PageName{k, pageCount});
+        const std::size_t outSize = std::min(kPageSize, expectedSize - k * kPageSize);
+        const auto decoded = decoder.run(input.subspan(at, size), outSize, PageName{k, pageCount});
+        out.insert(out.end(), decoded.begin(), decoded.end());
         at += size;
     }
     return end;
