@@ -384,7 +384,8 @@ std::vector<std::uint8_t> bytePairDecodePage(std::span<const std::uint8_t> page,
 {
     if (expectedSize > kPageSize)
         throw std::invalid_argument("a bytepair page decodes to at most 4096 bytes");
-    const auto decoded = PageDecoder().run(page, expectedSize, PageName{});
+    PageDecoder decoder; // holds the decoded bytes
+    const auto decoded = decoder.run(page, expectedSize, PageName{});
     return std::vector<std::uint8_t>(decoded.begin(), decoded.end());
 }
 
