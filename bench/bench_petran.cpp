@@ -1,11 +1,14 @@
-// CPU time (user + system) of a whole `petran -nocompress FILE` run, as a user pays it: reading,
-// validating, decoding, the read-back check, the write with its fsync and the rename. Each
-// iteration copies the compressed input to a scratch file and runs petran on it as a child
-// process; the iteration's time is the child's CPU time from wait4, so the other programs sharing
-// the machine do not count. Inputs: the largest corpus image and 40 MiB images, each compressed
-// with both methods by the library's encoders.
+// CPU time (user + system) of whole petran runs, as a user pays them: reading, validating,
+// decoding, encoding, the read-back check, the write with its fsync and the rename. Each iteration
+// copies the input to a scratch file and runs petran on it as a child process; the iteration's
+// time is the child's CPU time from wait4, so the other programs sharing the machine do not count.
+// Operations: decompressing (-nocompress) the largest corpus image and 40 MiB images stored with
+// each method, and compressing their uncompressed forms with each method.
 //   bench --benchmark_filter=Petran --benchmark_repetitions=9 --benchmark_report_aggregates_only
 // QUARNEL_BENCH_PETRAN=PATH measures another petran build instead of the one built beside it.
+// QUARNEL_BENCH_BASELINE=PATH runs that build too, in turn with the measured one on the same input
+// in every iteration, and reports its time (base_ms) and the ratio of the two (vs_base): the
+// machine's load then moves both alike.
 #include "large_image.h"
 
 #include "e32/operations.h"
@@ -107,9 +110,16 @@ const char* petranProgram()
     return other != nullptr && *other != '\0' ? other : PETRAN_EXECUTABLE;
 }
 
-ChildCost runPetran(const std::vector<std::string>& args)
+// The build to compare with, or null.
+const char* baselineProgram()
 {
-    std::vector<char*> argv{const_cast<char*>(petranProgram())};
+    const char* other = std::getenv("QUARNEL_BENCH_BASELINE");
+    return other != nullptr && *other != '\0' ? other : nullptr;
+}
+
+ChildCost runPetran(const char* program, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(program)};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -129,24 +139,44 @@ ChildCost runPetran(const std::vector<std::string>& args)
     return ChildCost{seconds(usage.ru_utime), seconds(usage.ru_stime), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-void PetranNocompress(benchmark::State& state, const std::string& source, Compression form)
+// Runs `program` with `options` on a fresh copy of `from` (the copy is not in the child's time,
+// the only time reported); false if it failed.
+bool runOnCopy(benchmark::State& state, const char* program, const std::vector<std::string>& options,
+               const fs::path& from, ChildCost& cost)
+{
+    const fs::path target = workFolder() / "target";
+    fs::copy_file(from, target, fs::copy_options::overwrite_existing);
+    std::vector<std::string> args = options;
+    args.push_back(target.string());
+    cost = runPetran(program, args);
+    if (cost.status != 0) {
+        state.SkipWithError((std::string(program) + " failed").c_str());
+        return false;
+    }
+    return true;
+}
+
+void PetranRun(benchmark::State& state, const std::string& source, Compression form,
+               const std::vector<std::string>& options)
 {
     const fs::path from = input(source, form);
     if (from.empty()) {
         state.SkipWithError("the corpus image elf2e32_next/libcrypto-2.4.5.sym.dll is missing");
         return;
     }
-    const fs::path target = workFolder() / "target";
+    const char* baseline = baselineProgram();
     double user = 0;
     double system = 0;
+    double base = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::copy_file(from, target, fs::copy_options::overwrite_existing);
-        state.ResumeTiming();
-        const ChildCost cost = runPetran({"-nocompress", target.string()});
-        if (cost.status != 0) {
-            state.SkipWithError("petran -nocompress failed");
+        ChildCost cost;
+        if (!runOnCopy(state, petranProgram(), options, from, cost))
             return;
+        if (baseline != nullptr) {
+            ChildCost baseCost;
+            if (!runOnCopy(state, baseline, options, from, baseCost))
+                return;
+            base += baseCost.user + baseCost.system;
         }
         state.SetIterationTime(cost.user + cost.system);
         user += cost.user;
@@ -154,26 +184,44 @@ void PetranNocompress(benchmark::State& state, const std::string& source, Compre
     }
     state.counters["user_ms"] = benchmark::Counter(user * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["sys_ms"] = benchmark::Counter(system * 1e3, benchmark::Counter::kAvgIterations);
+    if (baseline != nullptr && base > 0) {
+        state.counters["base_ms"] = benchmark::Counter(base * 1e3, benchmark::Counter::kAvgIterations);
+        state.counters["vs_base"] = (user + system) / base;
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(target)));
+                            static_cast<std::int64_t>(fs::file_size(from)));
 }
 
+struct RunCase {
+    const char* name;
+    const char* source; // "corpus" or "40mib"
+    Compression form;   // of the input
+    std::vector<std::string> options;
+    int iterations;
+};
+
 // The reported time is the child's CPU time (manual time), not the wall clock.
-BENCHMARK_CAPTURE(PetranNocompress, corpus_bytepair, std::string("corpus"), Compression::BytePair)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PetranNocompress, corpus_deflate, std::string("corpus"), Compression::Deflate)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PetranNocompress, 40mib_bytepair, std::string("40mib"), Compression::BytePair)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PetranNocompress, 40mib_deflate, std::string("40mib"), Compression::Deflate)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+const bool gRegistered = [] {
+    const std::vector<std::string> decompress{"-nocompress"};
+    const std::vector<std::string> deflate{"-compress", "-compressionmethod", "deflate"};
+    const std::vector<std::string> bytePair{"-compress", "-compressionmethod", "bytepair"};
+    const RunCase cases[] = {
+        {"nocompress_corpus_bytepair", "corpus", Compression::BytePair, decompress, 20},
+        {"nocompress_corpus_deflate", "corpus", Compression::Deflate, decompress, 20},
+        {"deflate_corpus", "corpus", Compression::None, deflate, 10},
+        {"bytepair_corpus", "corpus", Compression::None, bytePair, 10},
+        {"nocompress_40mib_bytepair", "40mib", Compression::BytePair, decompress, 3},
+        {"nocompress_40mib_deflate", "40mib", Compression::Deflate, decompress, 3},
+        {"deflate_40mib", "40mib", Compression::None, deflate, 2},
+        {"bytepair_40mib", "40mib", Compression::None, bytePair, 2},
+    };
+    for (const RunCase& c : cases)
+        benchmark::RegisterBenchmark((std::string("PetranRun/") + c.name).c_str(), PetranRun, std::string(c.source),
+                                     c.form, c.options)
+            ->UseManualTime()
+            ->Iterations(c.iterations)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace

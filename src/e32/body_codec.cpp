@@ -7,8 +7,8 @@
 #include "e32/limits.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include <zlib.h>
 
 namespace e32 {
 namespace {
@@ -121,17 +121,33 @@ std::vector<std::uint8_t> encodeBody(std::span<const std::uint8_t> body, std::si
     return out;
 }
 
+// Eight bytes a step, each hash a multiply-and-shift mix of its own (so a change that cancels in
+// one does not cancel in the other), the two running side by side: several times the speed of
+// zlib's CRC-32 and Adler-32, which this replaced. It guards against a fault of our own encoders,
+// not against someone who chooses the bytes.
 BodyDigest digestOf(std::span<const std::uint8_t> body)
 {
-    BodyDigest digest{body.size(), ::crc32(0, nullptr, 0), ::adler32(0, nullptr, 0)};
-    // zlib takes at most 4 GiB a call; a body is far smaller, but the loop keeps it right.
-    for (std::size_t at = 0; at < body.size();) {
-        const auto chunk = static_cast<uInt>(std::min<std::size_t>(body.size() - at, 1u << 30));
-        digest.crc = ::crc32(digest.crc, body.data() + at, chunk);
-        digest.adler = ::adler32(digest.adler, body.data() + at, chunk);
-        at += chunk;
+    constexpr std::uint64_t kFirstFactor = 0xff51afd7ed558ccdull;
+    constexpr std::uint64_t kSecondFactor = 0xc4ceb9fe1a85ec53ull;
+    std::uint64_t first = 0x9e3779b97f4a7c15ull;
+    std::uint64_t second = 0x632be59bd9b4e019ull;
+    const auto mix = [&](std::uint64_t word) {
+        first = (first ^ word) * kFirstFactor;
+        first ^= first >> 29;
+        second = (second + word) * kSecondFactor;
+        second ^= second >> 31;
+    };
+    std::size_t at = 0;
+    for (; body.size() - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, body.data() + at, 8);
+        mix(word);
     }
-    return digest;
+    std::uint64_t tail = 0;
+    for (std::size_t shift = 0; at < body.size(); ++at, shift += 8)
+        tail |= std::uint64_t{body[at]} << shift;
+    mix(tail);
+    return BodyDigest{body.size(), first, second};
 }
 
 } // namespace e32

@@ -30,12 +30,12 @@ std::vector<std::uint8_t> encodeBody(std::span<const std::uint8_t> body, std::si
 void encodeBodyInto(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> body, std::size_t codeSize,
                     Compression method);
 
-// Two independent checksums and the length of a body: lets a rewrite be checked against the body
-// it came from after that body's memory is given back.
+// Two independent 64-bit hashes and the length of a body: lets a rewrite be checked against the
+// body it came from after that body's memory is given back.
 struct BodyDigest {
     std::size_t size = 0;
-    unsigned long crc = 0;
-    unsigned long adler = 0;
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
     bool operator==(const BodyDigest&) const = default;
 };
 BodyDigest digestOf(std::span<const std::uint8_t> body);

@@ -50,6 +50,37 @@ TEST(BytePairPage, DecodesDeepestPossibleNesting)
     EXPECT_EQ(e32::bytePairDecodePage(page, 255), Bytes(255, 0xFF));
 }
 
+// A chain of 159 tokens, each its predecessor plus one more byte, so the expansions add up to
+// 12,879 bytes: more than a decoder can sensibly expand ahead, so some are made only where they
+// are met. The stream uses the longest twice, then two shorter ones it already contains.
+TEST(BytePairPage, DecodesLongChainOfTokensReusedInsideEachOther)
+{
+    constexpr unsigned kTokens = 159; // values 1..159; 0 is the marker, A0..FE plain
+    const auto plainFor = [](unsigned token) { return static_cast<std::uint8_t>(0xA0 + token % 0x5F); };
+    Bytes page = {kTokens, 0x00};
+    Bytes bitmap(32, 0);
+    for (unsigned token = 1; token <= kTokens; ++token)
+        bitmap[token >> 3] = static_cast<std::uint8_t>(bitmap[token >> 3] | 1 << (token & 7));
+    page.insert(page.end(), bitmap.begin(), bitmap.end());
+    std::vector<Bytes> text(kTokens + 1);
+    for (unsigned token = 1; token <= kTokens; ++token) {
+        if (token == 1) {
+            page.insert(page.end(), {0xA0, plainFor(1)});
+            text[1] = {0xA0, plainFor(1)};
+        } else {
+            page.insert(page.end(), {static_cast<std::uint8_t>(token - 1), plainFor(token)});
+            text[token] = text[token - 1];
+            text[token].push_back(plainFor(token));
+        }
+    }
+    Bytes expected;
+    for (const unsigned used : {kTokens, kTokens, 140u, 130u, 3u}) {
+        page.push_back(static_cast<std::uint8_t>(used));
+        expected.insert(expected.end(), text[used].begin(), text[used].end());
+    }
+    EXPECT_EQ(hex(e32::bytePairDecodePage(page, expected.size())), hex(expected));
+}
+
 struct CorruptPage {
     const char* name;
     Bytes page;

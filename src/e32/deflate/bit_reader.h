@@ -42,6 +42,13 @@ public:
         }
     }
 
+    // Refills only when fewer than n bits are left: cheaper than refilling before every symbol.
+    void refillBelow(unsigned n)
+    {
+        if (count_ < n)
+            refill();
+    }
+
     // The next n bits (1 ≤ n ≤ 32) without consuming them; zeros beyond the input.
     std::uint32_t peek(unsigned n) const { return static_cast<std::uint32_t>(buffer_ >> (64 - n)); }
 

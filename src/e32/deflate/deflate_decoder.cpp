@@ -42,6 +42,18 @@ static_assert(kMaxDeflateExpansion == 8 * kMaxMatch / 2);
 // being written.
 constexpr std::size_t kOutputStep = 256 * 1024;
 
+// Grows the output to hold at least `needed` bytes after `start`, a step at a time; returns the
+// new room.
+std::size_t makeRoom(std::vector<std::uint8_t>& data, std::size_t start, std::size_t expectedSize, std::size_t needed,
+                     std::size_t limit)
+{
+    if (needed > expectedSize)
+        throwCorrupt("it decodes to more than " + std::to_string(expectedSize) + " bytes");
+    limit = std::min(expectedSize, std::max(needed, limit + kOutputStep));
+    data.resize(start + limit);
+    return limit;
+}
+
 void copyMatch(std::uint8_t* out, std::size_t distance, std::size_t length, std::size_t room)
 {
     const std::uint8_t* from = out - distance;
@@ -90,24 +102,24 @@ std::size_t deflateDecodeInto(std::vector<std::uint8_t>& data, std::span<const s
     // reach back across steps.
     const std::size_t start = data.size();
     data.reserve(start + expectedSize);
-    std::size_t out = 0;       // bytes decoded, after `start`
-    std::size_t limit = 0;     // bytes of room after `start`
-    std::uint8_t* buffer = nullptr; // kept apart: byte writes could alias the vector's own fields
-    const auto makeRoom = [&](std::size_t needed) {
-        if (needed > expectedSize)
-            throwCorrupt("it decodes to more than " + std::to_string(expectedSize) + " bytes");
-        limit = std::min(expectedSize, std::max(needed, limit + kOutputStep));
-        data.resize(start + limit);
-        buffer = data.data() + start;
-    };
-    makeRoom(0);
+    std::size_t out = 0;   // bytes decoded, after `start`
+    std::size_t limit = 0; // bytes of room after `start`
+    // Kept apart from the vector (byte writes could alias its own fields) and out of any lambda, so
+    // the loop keeps them in registers.
+    std::uint8_t* buffer = nullptr;
+    limit = makeRoom(data, start, expectedSize, 0, limit);
+    buffer = data.data() + start;
 
+    // A copy that no call outside this function sees, so the compiler keeps it in registers.
+    BitReader bits = reader;
     for (;;) {
-        reader.refill();
-        const unsigned symbol = literalDecoder.decode(reader);
+        bits.refillBelow(kMaxCodeLength);
+        const unsigned symbol = literalDecoder.decode(bits);
         if (symbol < kLiteralCount) {
-            if (out == limit) [[unlikely]]
-                makeRoom(out + 1);
+            if (out == limit) [[unlikely]] {
+                limit = makeRoom(data, start, expectedSize, out + 1, limit);
+                buffer = data.data() + start;
+            }
             buffer[out++] = static_cast<std::uint8_t>(symbol);
             continue;
         }
@@ -115,24 +127,26 @@ std::size_t deflateDecodeInto(std::vector<std::uint8_t>& data, std::span<const s
             break;
 
         const SchemeBase lengthCode = kLengthBases[symbol - kLiteralCount];
-        const std::size_t length = lengthCode.base + reader.take(lengthCode.extraBitCount);
+        const std::size_t length = lengthCode.base + bits.take(lengthCode.extraBitCount);
         if (distanceDecoder.empty())
             throwCorrupt("it has a match but no distance code");
-        reader.refill();
-        const SchemeBase distanceCode = kDistanceBases[distanceDecoder.decode(reader)];
-        const std::size_t distance = distanceCode.base + reader.take(distanceCode.extraBitCount);
+        bits.refill();
+        const SchemeBase distanceCode = kDistanceBases[distanceDecoder.decode(bits)];
+        const std::size_t distance = distanceCode.base + bits.take(distanceCode.extraBitCount);
         if (distance > out)
             throwCorrupt("a match reaches " + std::to_string(distance) + " bytes back after only " +
                          std::to_string(out) + " bytes of output");
-        if (length > limit - out) [[unlikely]]
-            makeRoom(out + length);
+        if (length > limit - out) [[unlikely]] {
+            limit = makeRoom(data, start, expectedSize, out + length, limit);
+            buffer = data.data() + start;
+        }
         copyMatch(buffer + out, distance, length, limit - out);
         out += length;
     }
 
     if (out != expectedSize)
         throwCorrupt("it decodes to " + std::to_string(out) + " bytes instead of " + std::to_string(expectedSize));
-    return (reader.bitsConsumed() + 7) / 8;
+    return (bits.bitsConsumed() + 7) / 8;
 }
 
 DeflateDecoded deflateDecode(std::span<const std::uint8_t> stream, std::size_t expectedSize)

@@ -71,62 +71,113 @@ std::uint32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::ui
 // never skips a longer match). Only a position with the same three bytes can give a match of 3
 // or more, and shorter ones are never used, so chains over a finer hash of the same three bytes,
 // holding the same positions, give the same matches while visiting far fewer candidates.
+//
+// A second set of chains hashes four bytes. The nearest position with the same three bytes is
+// the best match unless a longer one exists, and a longer one has the same four bytes; the
+// nearest such is found on the four-byte chain, which in code is much shorter than the
+// three-byte one. Walked in the same order with the same rule, the two give the tools' match.
 class Matcher {
 public:
     explicit Matcher(std::span<const std::uint8_t> data) : data_(data.data()), size_(data.size())
     {
         std::memset(head_.data(), 0xFF, sizeof head_); // -1: no position yet
+        std::memset(head4_.data(), 0xFF, sizeof head4_);
     }
 
-    // Enters position p (which has two bytes after it) into its chain.
-    void insert(std::int64_t p) { insert(p, hashAt(p)); }
+    // Enters position p (which has two bytes after it) into its chains.
+    void insert(std::int64_t p) { insert(p, hashesAt(p)); }
 
     // Returns the longest match for p within the window, the nearest of equal ones, then enters p.
     Match find(std::int64_t p)
     {
-        const std::uint32_t hash = hashAt(p);
+        const Hashes hashes = hashesAt(p);
         const std::uint8_t* here = data_ + p;
         const auto limit =
             static_cast<std::uint32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size_) - p, kMaxMatch));
         const std::int64_t windowStart = std::max<std::int64_t>(p - kWindowSize, 0);
         Match best;
-        std::uint8_t next = here[0]; // the byte a longer match must agree on
-        for (std::int64_t q = head_[hash]; q >= windowStart; q = chain_[static_cast<std::size_t>(q) % kWindowSize]) {
+        for (std::int64_t q = head_[hashes.three]; q >= windowStart; q = chains_[slot(q)].three) {
             const std::uint8_t* candidate = data_ + q;
-            if (candidate[best.length] != next)
-                continue;
-            const std::uint32_t length = commonLength(candidate, here, limit);
-            if (length > best.length) {
-                best = {length, static_cast<std::uint32_t>(p - q)};
-                if (length == limit)
-                    break;
-                next = here[length];
+            if (((wordAt(candidate) ^ hashes.key) & 0xFFFFFF) == 0) {
+                best = {commonLength(candidate, here, limit), static_cast<std::uint32_t>(p - q)};
+                break;
             }
         }
-        insert(p, hash);
+        if (best.length >= 3 && best.length < limit) {
+            for (std::int64_t q = head4_[hashes.four]; q >= windowStart; q = chains_[slot(q)].four) {
+                const std::uint8_t* candidate = data_ + q;
+                if (candidate[best.length] != here[best.length])
+                    continue;
+                const std::uint32_t length = commonLength(candidate, here, limit);
+                if (length > best.length) {
+                    best = {length, static_cast<std::uint32_t>(p - q)};
+                    if (length == limit)
+                        break;
+                }
+            }
+        }
+        insert(p, hashes);
         return best;
     }
 
 private:
     static constexpr unsigned kHashBits = 13;
+    static constexpr std::uint32_t kNoFour = ~std::uint32_t{0};
 
-    std::uint32_t hashAt(std::int64_t p) const
+    struct Hashes {
+        std::uint32_t key; // the next three bytes, the first lowest (and the fourth above them)
+        std::uint32_t three;
+        std::uint32_t four; // kNoFour when fewer than four bytes are left
+    };
+
+    // The previous position of each chain a position is on.
+    struct Links {
+        std::int32_t three;
+        std::int32_t four;
+    };
+
+    static std::size_t slot(std::int64_t p) { return static_cast<std::size_t>(p) % kWindowSize; }
+
+    Hashes hashesAt(std::int64_t p) const
     {
         const std::uint8_t* at = data_ + p;
+        if (static_cast<std::size_t>(p) + 4 <= size_) {
+            const std::uint32_t key = wordAt(at);
+            return {key, hashThree(key & 0xFFFFFF), (key * 0x85EBCA77u) >> (32 - kHashBits)};
+        }
         const std::uint32_t key = at[0] | (std::uint32_t{at[1]} << 8) | (std::uint32_t{at[2]} << 16);
-        return (key * 0x9E3779B1u) >> (32 - kHashBits);
+        return {key, hashThree(key), kNoFour};
     }
 
-    void insert(std::int64_t p, std::uint32_t hash)
+    // Four bytes, the first lowest. A candidate always has four bytes: it lies before a position
+    // with three.
+    static std::uint32_t wordAt(const std::uint8_t* at)
     {
-        chain_[static_cast<std::size_t>(p) % kWindowSize] = head_[hash];
-        head_[hash] = static_cast<std::int32_t>(p);
+        std::uint32_t word;
+        std::memcpy(&word, at, 4);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap32(word);
+        return word;
+    }
+
+    static std::uint32_t hashThree(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHashBits); }
+
+    void insert(std::int64_t p, Hashes hashes)
+    {
+        Links& links = chains_[slot(p)];
+        links.three = head_[hashes.three];
+        head_[hashes.three] = static_cast<std::int32_t>(p);
+        if (hashes.four != kNoFour) {
+            links.four = head4_[hashes.four];
+            head4_[hashes.four] = static_cast<std::int32_t>(p);
+        }
     }
 
     const std::uint8_t* data_;
     std::size_t size_;
     std::array<std::int32_t, std::size_t{1} << kHashBits> head_;
-    std::array<std::int32_t, kWindowSize> chain_; // previous position of the same chain; written before read
+    std::array<std::int32_t, std::size_t{1} << kHashBits> head4_;
+    std::array<Links, kWindowSize> chains_; // written before read
 };
 
 // One parsed symbol: a literal byte, or a match with its length in the upper half.
@@ -216,6 +267,8 @@ void deflateEncodeInto(std::vector<std::uint8_t>& out, std::span<const std::uint
     std::array<std::uint32_t, kDistanceSymbols> distanceFrequencies{};
     std::uint64_t extraBits = 0;
     std::vector<Token> kept;
+    // A token per input byte at most: reserved once rather than grown (and copied) in steps.
+    kept.reserve(std::min(data.size(), kMaxKeptTokens));
     bool allKept = true;
     parse(data, [&](Token t) {
         if (t < kLiteralCount) {

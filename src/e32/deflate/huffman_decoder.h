@@ -27,12 +27,11 @@ public:
     // Reads one symbol; the reader must have been refilled since the last 27 bits were consumed.
     unsigned decode(BitReader& reader) const
     {
-        const std::uint16_t entry = table_[reader.peek(TableBits)];
-        if (entry >> kLengthShift) [[likely]] {
-            reader.consume(entry >> kLengthShift);
-            return entry & kSymbolMask;
-        }
-        return decodeLong(reader);
+        std::uint32_t entry = table_[reader.peek(TableBits)];
+        if ((entry >> kLengthShift) == 0) [[unlikely]]
+            entry = decodeLong(reader.window());
+        reader.consume(entry >> kLengthShift);
+        return entry & kSymbolMask;
     }
 
 private:
@@ -85,14 +84,15 @@ private:
             }
     }
 
-    unsigned decodeLong(BitReader& reader) const
+    // A code longer than the table's, found in `window` (the next bits, first at the top): its
+    // symbol, with its length above kLengthShift like a table entry. Takes the bits rather than
+    // the reader, so the reader's fields can stay in registers in the decoding loops.
+    std::uint32_t decodeLong(std::uint64_t window) const
     {
         for (unsigned length = TableBits + 1; length <= maxLength_; ++length) {
-            const std::uint32_t value = reader.peek(length);
-            if (value < limit_[length]) {
-                reader.consume(length);
-                return sorted_[offset_[length] + (value - first_[length])];
-            }
+            const auto value = static_cast<std::uint32_t>(window >> (64 - length));
+            if (value < limit_[length])
+                return sorted_[offset_[length] + (value - first_[length])] | length << kLengthShift;
         }
         throwCorrupt("it uses a Huffman code that stands for no symbol");
     }
