@@ -56,7 +56,16 @@ echo "build-windows: dist/$name.msi"
 if $run_tests; then
   # Wine now and then fails to start a program at all when several start at once (no output, a
   # fraction of a second): such a test is run again, up to three times in all.
+  status=0
   xvfb-run -a -s "-screen 0 1024x768x24" tests/gui/support/with-window-manager.sh \
     tests/windows/with-wine.sh "$build/wine" \
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:3 ${QUARNEL_JUNIT:+--output-junit "$QUARNEL_JUNIT"}
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:3 ${QUARNEL_JUNIT:+--output-junit "$QUARNEL_JUNIT"} ||
+    status=$?
+  # A machine with no locale at all (no LANG, as minimal installs and containers are) once broke
+  # the tests of names beyond ASCII: they run once more that way.
+  echo "== names beyond ASCII, with no locale set"
+  env -u LANG -u LC_ALL -u LC_CTYPE -u LANGUAGE xvfb-run -a -s "-screen 0 1024x768x24" \
+    tests/gui/support/with-window-manager.sh tests/windows/with-wine.sh "$build/wine" \
+    tests/windows/wide-names.sh "$build" || status=$?
+  exit "$status"
 fi
