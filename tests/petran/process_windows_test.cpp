@@ -81,7 +81,9 @@ TEST(ExtendedPaths, AreRewrittenInPlaceAndWrittenToAsGiven)
         fs::remove(in);
         fs::remove(out);
     }
-    fs::remove_all(root + L"\\" + std::wstring(150, L'd'));
+    // std::filesystem's remove_all does not walk \\?\ paths.
+    EXPECT_TRUE(RemoveDirectoryW(deep.c_str()));
+    EXPECT_TRUE(RemoveDirectoryW((root + L"\\" + std::wstring(150, L'd')).c_str()));
 }
 
 // Windows hands a program one command line, which its startup code splits again: quotes and
