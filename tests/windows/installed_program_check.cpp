@@ -3,17 +3,18 @@
 // the image must come out deflated and the program must close cleanly.
 //   installed_program_check IMAGE-PATH
 // Prints what went wrong and exits with 1, or exits with 0.
+#include "support/files.h"
 #include "support/image_fixture.h"
 #include "support/win32.h"
 
 #include <windows.h>
 
 #include <chrono>
-#include <fstream>
+#include <cstdint>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,12 +37,6 @@ std::optional<std::wstring> RegisteredCommand()
     return std::wstring(value);
 }
 
-std::string Bytes(const std::wstring& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -49,10 +44,7 @@ int wmain(int argc, wchar_t** argv)
     if (argc != 2)
         return Fail("usage: installed_program_check IMAGE-PATH");
     const std::wstring image = argv[1];
-    {
-        const std::vector<std::uint8_t> bytes = quarnel::test::Fixture().bytes();
-        std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
+    quarnel::test::writeBytes(image, quarnel::test::Fixture().bytes());
 
     std::optional<std::wstring> command = RegisteredCommand();
     if (!command)
@@ -90,8 +82,9 @@ int wmain(int argc, wchar_t** argv)
         return stop(win32::findWindow(pid, L"Error", nullptr, 1s) ? "the run failed (an \"Error\" box)"
                                                                 : "no \"Info\" box after the run");
     // Deflate's UID in the compression field (offset 0x1C) of the rewritten header.
-    const std::string after = Bytes(image);
-    if (after.size() < 0x20 || after.substr(0x1C, 4) != std::string("\xFC\x7A\x1F\x10", 4))
+    const std::vector<std::uint8_t> after = quarnel::test::readBytes(image);
+    if (after.size() < 0x20 || std::vector<std::uint8_t>(after.begin() + 0x1C, after.begin() + 0x20) !=
+                                   std::vector<std::uint8_t>{0xFC, 0x7A, 0x1F, 0x10})
         return stop("the file is not deflated");
 
     // A close while a box is open ends the box and the program.
