@@ -49,8 +49,9 @@ rm -f "dist/$name.zip" "dist/$name.msi"
 (cd "$build/dist" && cmake -E tar cf "$root/dist/$name.zip" --format=zip "$name")
 echo "build-windows: dist/$name.zip"
 # wixl finds the files relative to the folder it runs in.
-(cd "$stage" && wixl --arch x64 -D Version="$version" -D Stage=. -o "$root/dist/$name.msi" \
-  "$root/resources/windows/quarnel.wxs")
+cp resources/icon/ikona-windows.ico "$build/dist/quarnel.ico"
+(cd "$stage" && wixl --arch x64 -D Version="$version" -D Stage=. -D Icon=../quarnel.ico \
+  -o "$root/dist/$name.msi" "$root/resources/windows/quarnel.wxs")
 echo "build-windows: dist/$name.msi"
 
 if $run_tests; then

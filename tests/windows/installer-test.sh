@@ -16,7 +16,9 @@ fail() {
 }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+uninstalled=false
+# A test that stops early still takes the program off the Wine prefix, which later runs reuse.
+trap '$uninstalled || wine msiexec /x "$(winepath -w "$msi")" /qn >/dev/null 2>&1; rm -rf "$work"' EXIT
 
 # %NAME% of Windows as a Linux path.
 windows_folder() {
@@ -32,7 +34,7 @@ export_key() {
   return 0
 }
 # The default value of a registry key, or "(value not set)".
-default_of() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'; }
+default_of() { { wine reg query "$1" /ve 2>/dev/null || true; } | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'; }
 key_names() { { grep "^\[" || true; } | LC_ALL=C sort; }
 # The files Windows holds, without the temporary folders, which are the program's business.
 files_now() { (cd "$drive_c" && find . -type f ! -path './users/*/Temp/*' ! -path './windows/temp/*' | sort); }
@@ -84,6 +86,7 @@ image=$work/$(printf 'Жук 日本.exe')
 wine "$check" "$(winepath -w "$image")" || fail "the installed program did not compress a file"
 
 echo "== uninstall"
+uninstalled=true
 wine msiexec /x "$(winepath -w "$msi")" /qn || fail "msiexec /x failed (status $?)"
 [[ ! -e $programs ]] || fail "$programs is still there: $(names_in "$programs")"
 [[ ! -e $shortcut ]] || fail "the shortcut is still there"
