@@ -3,7 +3,7 @@
 # Safe to run again: it only asks apt for what is missing.
 #   install-deps.sh             what the Linux build, its tests and the packaging need
 #   install-deps.sh --windows   that, and the MinGW-w64 cross compilers, Wine and the tools that
-#                               fetch and build the Windows libraries
+#                               fetch and build the Windows libraries, and wixl for the installer
 set -euo pipefail
 
 packages=(
@@ -35,6 +35,8 @@ if [[ ${1:-} == --windows ]]; then
   packages+=(
     mingw-w64 gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
     wine wine64 googletest dpkg-dev
+    # the installer: wixl builds it, msiextract (msitools) reads it back in its test
+    wixl msitools
   )
 fi
 

@@ -141,6 +141,15 @@ std::wstring nativePath(const std::string& path, PathForm form = PathForm::AsGiv
     return L"\\\\?\\" + full;
 }
 
+// `name` in `folder`, joined with a backslash: a \\?\ path takes no other separator and is not
+// tidied up, so a folder that already ends in one (a drive's root) gets no second.
+std::string inFolder(const std::string& folder, const std::string& name)
+{
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        return folder + name;
+    return folder + "\\" + name;
+}
+
 // What GetFinalPathNameByHandleW gives, without the \\?\ that users never type.
 std::wstring withoutExtendedPrefix(std::wstring path)
 {
@@ -567,7 +576,7 @@ Locked lockFile(const Place& place, bool)
     if (place.name.find(':') != std::string::npos)
         throw FileError(petran::quoted(place.name) + " names a stream of another file (after the ':'), which petran "
                                                      "does not write");
-    const std::wstring lockPath = nativePath(place.folder + "\\" + place.ownPrefix + "lock");
+    const std::wstring lockPath = nativePath(inFolder(place.folder, place.ownPrefix + "lock"));
     ULONGLONG busyUntil = 0;
     for (;;) {
         HANDLE handle = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
@@ -615,7 +624,7 @@ std::vector<std::string> removeLeftovers(const std::string& folder,
     std::vector<std::string> removed;
     std::wstring prefix;
     try {
-        prefix = nativePath(folder + "\\");
+        prefix = nativePath(inFolder(folder, ""));
     } catch (const SystemError&) {
         return removed;
     }
@@ -650,7 +659,7 @@ struct NewFile::State {
 
 NewFile::NewFile(const Place& place, int interruptedStatus) : state_(std::make_unique<State>(interruptedStatus))
 {
-    const std::wstring prefix = nativePath(place.folder + "/" + place.ownPrefix, PathForm::Full);
+    const std::wstring prefix = nativePath(inFolder(place.folder, place.ownPrefix), PathForm::Full);
     for (int attempt = 0;; ++attempt) {
         const std::wstring path = prefix + randomSuffix();
         const StopLockHeld held;

@@ -47,6 +47,45 @@ TEST(WideNames, ReachTheToolAndComeBackInItsMessages)
         << describe(refused);
 }
 
+// The \\?\ form, which paths longer than 260 characters need, takes only backslashes and is used
+// as written: petran's files beside the image must be named that way too.
+TEST(ExtendedPaths, AreRewrittenInPlaceAndWrittenToAsGiven)
+{
+    ScratchFolder folder;
+    const std::wstring root = L"\\\\?\\" + fs::absolute(folder.path()).make_preferred().wstring();
+    // Two folder names of 150 characters take the image's path past 260.
+    const std::wstring deep = root + L"\\" + std::wstring(150, L'd') + L"\\" + std::wstring(150, L'e');
+    ASSERT_TRUE(CreateDirectoryW((root + L"\\" + std::wstring(150, L'd')).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    const std::vector<std::uint8_t> image = Fixture().bytes();
+    const std::vector<std::uint8_t> deflated = e32::changeCompression(image, e32::Compression::Deflate).file;
+    const struct {
+        const char* what;
+        std::wstring folder;
+    } cases[] = {{"short", root}, {"past 260 characters", deep}};
+    for (const auto& place : cases) {
+        SCOPED_TRACE(place.what);
+        const fs::path in = place.folder + L"\\image.exe";
+        const fs::path out = place.folder + L"\\" + fs::path(u8"Жук.exe").wstring();
+        writeBytes(in, image);
+        const std::string inText = reinterpret_cast<const char*>(in.u8string().c_str());
+        const std::string outText = reinterpret_cast<const char*>(out.u8string().c_str());
+
+        ProcessResult result = petran({"-compressionmethod", "deflate", inText});
+        EXPECT_EQ(result.status, 0) << describe(result);
+        EXPECT_EQ(readBytes(in), deflated);
+        result = petran({"-nocompress", inText, outText});
+        EXPECT_EQ(result.status, 0) << describe(result);
+        EXPECT_EQ(readBytes(out), e32::changeCompression(deflated, e32::Compression::None).file);
+        EXPECT_EQ(readBytes(in), deflated);
+        fs::remove(in);
+        fs::remove(out);
+    }
+    // std::filesystem's remove_all does not walk \\?\ paths.
+    EXPECT_TRUE(RemoveDirectoryW(deep.c_str()));
+    EXPECT_TRUE(RemoveDirectoryW((root + L"\\" + std::wstring(150, L'd')).c_str()));
+}
+
 // Windows hands a program one command line, which its startup code splits again: quotes and
 // backslashes must survive the round trip, and any character the arguments hold.
 TEST(Arguments, ArriveExactlyAsGiven)

@@ -1,6 +1,7 @@
 #include "support/win32.h"
 
 #include <cwctype>
+#include <thread>
 #include <mutex>
 #include <stdexcept>
 
@@ -146,6 +147,53 @@ bool runningUnderWine()
 {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+namespace {
+
+struct WindowSearch {
+    DWORD pid;
+    std::wstring_view text;
+    bool child;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK matchWindow(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search.pid)
+        return TRUE;
+    wchar_t text[1024] = {};
+    if (search.child) {
+        DWORD_PTR length = 0;
+        SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                            &length);
+    } else {
+        GetWindowTextW(window, text, 1024);
+    }
+    if (search.text != text)
+        return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+} // namespace
+
+HWND findWindow(DWORD pid, std::wstring_view text, HWND parent, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        WindowSearch search{pid, text, parent != nullptr};
+        if (parent)
+            EnumChildWindows(parent, matchWindow, reinterpret_cast<LPARAM>(&search));
+        else
+            EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found || std::chrono::steady_clock::now() >= until)
+            return search.found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 } // namespace quarnel::test::win32

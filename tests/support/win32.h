@@ -1,6 +1,7 @@
 #pragma once
 // The tests' Windows helpers: text, handles and child processes. Only Windows test code includes
 // this header.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,12 @@ std::string readAll(HANDLE pipe);
 
 // The exit code once the process has ended.
 DWORD waitForExit(HANDLE process);
+
+// A window of process `pid` that shows `text`: a top-level window by its title when `parent` is
+// null, else one of `parent`'s controls by the text it holds now (asked of the control itself:
+// for another process's edit control GetWindowText gives only the text it was made with). Looks
+// again until `limit` has passed; null when there is none.
+HWND findWindow(DWORD pid, std::wstring_view text, HWND parent, std::chrono::milliseconds limit);
 
 // Wine, which differs from Windows in places a test may have to skip.
 bool runningUnderWine();

@@ -2,6 +2,13 @@
 #include "page_fixture.h"
 #include "system_side.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 
@@ -104,6 +111,26 @@ TEST_F(LayoutTest, RadioBoxOffersTwoMethodsSideBySideStartingWithDeflate)
     EXPECT_EQ(box->GetSelection(), 0);
     EXPECT_EQ(m_page->MethodSelection(), 0);
     EXPECT_TRUE(m_page->CommandLine().empty());
+}
+
+// The readme of the Windows zip and installer names every button and method as the page shows it.
+TEST_F(LayoutTest, WindowsReadmeNamesEveryButtonAndMethodAsThePageShowsThem)
+{
+    std::ifstream file(std::filesystem::path(QUARNEL_WINDOWS_README), std::ios::binary);
+    const std::string readme{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(readme.empty());
+    std::vector<wxString> labels;
+    for (wxWindow* child : m_page->GetChildren())
+        if (auto* button = dynamic_cast<wxButton*>(child))
+            labels.push_back(button->GetLabel());
+    EXPECT_EQ(labels.size(), 4u);
+    wxRadioBox* box = MethodBox();
+    ASSERT_NE(box, nullptr);
+    labels.push_back(box->GetLabel());
+    for (unsigned i = 0; i < box->GetCount(); ++i)
+        labels.push_back(box->GetString(i));
+    for (const wxString& label : labels)
+        EXPECT_NE(readme.find("\"" + label.utf8_string() + "\""), std::string::npos) << label;
 }
 
 TEST_F(LayoutTest, MethodSelectionFollowsTheRadioBox)

@@ -536,4 +536,42 @@ TEST_F(ProgramCloseTest, TheTemporaryFolderIsTakenAsGiven)
     }
 }
 
+// Without a locale (no LANG, as in minimal installs and containers) or in the C locale, the C
+// library's character set is ASCII; a name beyond it given on the command line still reaches the
+// translator whole. (Names from the open-file dialog and from drops come from GTK, in UTF-8.)
+using ProgramNamesTest = ProgramDialogTest;
+TEST_F(ProgramNamesTest, NamesBeyondAsciiWorkWithoutALocale)
+{
+    const std::vector<std::uint8_t> image = quarnel::test::Fixture().bytes();
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> locale;
+    } locales[] = {
+        {"no locale", {{"LANG", ""}, {"LC_ALL", ""}, {"LC_CTYPE", ""}}},
+        {"LC_ALL=C", {{"LC_ALL", "C"}}},
+        {"C.UTF-8", {{"LC_ALL", "C.UTF-8"}}},
+    };
+    for (const auto& locale : locales) {
+        SCOPED_TRACE(locale.what);
+        ScratchFolder tmpdir, work;
+        const std::string file = work / "\xD0\x96\xD1\x83\xD0\xBA \xE6\x97\xA5\xE6\x9C\xAC.exe"; // "Жук 日本.exe"
+        WriteBytes(file, std::string(image.begin(), image.end()));
+        std::map<std::string, std::string> environment = locale.locale;
+        environment["TMPDIR"] = tmpdir.Path();
+        environment["GSETTINGS_BACKEND"] = "memory";
+        const pid_t pid = StartProgram({file}, environment);
+        ASSERT_GT(pid, 0);
+        const unsigned long window = WindowOf(pid, kTitle);
+        ASSERT_NE(window, 0u) << "no main window";
+        ClickAt(window, m_places.compress);
+        EXPECT_NE(WindowOf(pid, "Info"), 0u) << "the run did not succeed";
+        // Deflate's UID in the compression field of the rewritten header.
+        const std::string after = ReadBytes(file);
+        ASSERT_GE(after.size(), 0x20u);
+        EXPECT_EQ(after.substr(0x1C, 4), std::string("\xFC\x7A\x1F\x10", 4)) << "the file is not deflated";
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        ExpectACleanEnd(pid, tmpdir.Path());
+    }
+}
+
 } // namespace

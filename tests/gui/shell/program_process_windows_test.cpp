@@ -72,68 +72,28 @@ private:
     quarnel::test::win32::Child m_child;
 };
 
-struct WindowSearch {
-    DWORD pid;
-    std::wstring title;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter)
-{
-    auto& search = *reinterpret_cast<WindowSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    if (owner == search.pid && search.title == text) {
-        search.found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The top-level window of `pid` called `title`, shown or not; waits up to 30 s for it.
 HWND WindowOf(DWORD pid, const std::string& title)
 {
-    WindowSearch search{pid, Wide(title)};
-    WaitFor(
-        [&] {
-            EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
-        },
-        30s);
-    return search.found;
+    return quarnel::test::win32::findWindow(pid, Wide(title), nullptr, 30s);
 }
 
-BOOL CALLBACK MatchChild(HWND window, LPARAM parameter)
+// The control of `main` that shows `text`; waits up to 10 s for it (the window gets its controls
+// after its title).
+HWND ControlOf(HWND main, const std::string& text)
 {
-    auto& search = *reinterpret_cast<WindowSearch*>(parameter);
-    // Asked of the control itself: for another process's window, GetWindowText gives only the
-    // text it was made with, not what an edit control holds now.
-    wchar_t text[512] = {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
-    if (search.title == text) {
-        search.found = window;
-        return FALSE;
-    }
-    return TRUE;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(main, &pid);
+    return quarnel::test::win32::findWindow(pid, Wide(text), main, 10s);
 }
 
 // Clicks the button labelled `label` of the main window, as the button itself reports a click.
 void ClickButton(HWND main, const std::string& label)
 {
-    // The window gets its controls after its title.
-    WindowSearch search{0, Wide(label)};
-    WaitFor(
-        [&] {
-            EnumChildWindows(main, MatchChild, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
-        },
-        10s);
-    ASSERT_NE(search.found, nullptr) << "no button " << label;
-    PostMessageW(GetParent(search.found), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(search.found), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(search.found));
+    const HWND button = ControlOf(main, label);
+    ASSERT_NE(button, nullptr) << "no button " << label;
+    PostMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
 }
 
 // The translator the program extracted into `tmp`, once it is there.
@@ -375,14 +335,7 @@ TEST(ProgramProcess, FileNamedOnTheCommandLineInAnyScriptReachesThePathField)
     const HWND main = WindowOf(program.Id(), kTitle);
     ASSERT_NE(main, nullptr);
     // The path field is the only edit control whose text is a path; read as the screen shows it.
-    WindowSearch search{0, Wide(file)};
-    WaitFor(
-        [&] {
-            EnumChildWindows(main, MatchChild, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
-        },
-        10s);
-    EXPECT_NE(search.found, nullptr) << "the path field does not show " << file;
+    EXPECT_NE(ControlOf(main, file), nullptr) << "the path field does not show " << file;
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.Ended(), std::optional<DWORD>(0));
 }

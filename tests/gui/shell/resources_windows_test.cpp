@@ -121,9 +121,14 @@ private:
 } // namespace
 
 // Both programs carry the icon (first of their icon groups, so Explorer shows it) with every image
-// older and newer displays take, the manifest and a version that Explorer's Details page shows.
+// older and newer displays take, the manifest and a version that Explorer's Details page shows,
+// with the holder and the copyright line of the licence.
 TEST(BuiltPrograms, CarryTheIconTheManifestAndTheVersion)
 {
+    const std::string licence = ReadBytes(QUARNEL_LICENSE_FILE);
+    const std::size_t copyrightAt = licence.find("Copyright (c) ");
+    ASSERT_NE(copyrightAt, std::string::npos);
+    const std::string copyright = licence.substr(copyrightAt, licence.find('\n', copyrightAt) - copyrightAt);
     const struct {
         const char* path;
         const char* fileName;
@@ -159,6 +164,8 @@ TEST(BuiltPrograms, CarryTheIconTheManifestAndTheVersion)
         EXPECT_EQ(resources.VersionString(L"ProductName"), "Quarnel");
         EXPECT_FALSE(resources.VersionString(L"FileDescription").empty());
         EXPECT_FALSE(resources.VersionString(L"FileVersion").empty());
+        EXPECT_EQ(resources.VersionString(L"CompanyName"), "Quarnel developers");
+        EXPECT_EQ(resources.VersionString(L"LegalCopyright"), copyright + ". MIT licence.");
     }
 }
 
