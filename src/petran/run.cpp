@@ -40,7 +40,7 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
     }
 
     if (command.action == Action::Dump) {
-        const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize);
+        const FileBytes image = readFileBounded(command.input, e32::kMaxImageFileSize);
         const e32::DumpResult dump = e32::dumpImage(image, out, command.dumpSections);
         return dump.valid ? kSuccess : dump.unsupported ? kUnsupportedImage : kInvalidImage;
     }
@@ -53,7 +53,7 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
     for (const std::string& note : notes)
         report(err, note);
     FileIdentity read;
-    const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize, &read);
+    const FileBytes image = readFileBounded(command.input, e32::kMaxImageFileSize, &read);
     if (!command.output && !(read == *target.expected))
         throw FileChangedError(quoted(command.input) + " was changed by another program while petran started on it; "
                                                        "nothing was written");
