@@ -4,7 +4,6 @@
 #include "e32/header_layout.h"
 
 #include <array>
-#include <zlib.h>
 
 namespace e32 {
 
@@ -22,13 +21,24 @@ std::uint16_t crc16(std::span<const std::uint8_t> data)
 
 namespace {
 
-// zlib inverts the value on the way in and out; this format wants neither, so undo both.
+// The header CRC is the only CRC-32 petran needs, over a few hundred bytes: a table of its own
+// spares every run loading zlib for it.
+constexpr std::array<std::uint32_t, 256> kCrc32Table = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t value = 0; value < 256; ++value) {
+        std::uint32_t crc = value;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        table[value] = crc;
+    }
+    return table;
+}();
+
 std::uint32_t continueCrc32(std::uint32_t crc, std::span<const std::uint8_t> data)
 {
-    if (data.empty())
-        return crc; // zlib answers a null buffer with its initial value instead
-    uLong state = ::crc32(crc ^ 0xFFFFFFFFu, data.data(), static_cast<uInt>(data.size()));
-    return static_cast<std::uint32_t>(state) ^ 0xFFFFFFFFu;
+    for (const std::uint8_t byte : data)
+        crc = kCrc32Table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+    return crc;
 }
 
 } // namespace

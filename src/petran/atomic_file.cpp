@@ -92,7 +92,7 @@ TargetLock lockTarget(ReplaceTarget& target, std::vector<std::string>& notes)
     return std::move(locked.lock);
 }
 
-std::vector<std::uint8_t> readFileBounded(const std::string& path, std::size_t maxSize, FileIdentity* identity)
+FileBytes readFileBounded(const std::string& path, std::size_t maxSize, FileIdentity* identity)
 {
     platform::File file = failingWith("cannot open " + petran::quoted(path),
                                       [&] { return platform::File::open(path, platform::File::Access::Read); });
@@ -112,10 +112,9 @@ std::vector<std::uint8_t> readFileBounded(const std::string& path, std::size_t m
         throw tooLarge();
 
     // One byte more than announced, so a file that grows meanwhile is still bounded and seen. The
-    // room is made a step at a time, each step zeroed by the vector and filled by the read while it
-    // is still in the cache.
+    // room is made a step at a time (left unset: the read fills it).
     constexpr std::size_t kStep = 256 * 1024;
-    std::vector<std::uint8_t> bytes;
+    FileBytes bytes;
     bytes.reserve(static_cast<std::size_t>(facts.identity.size) + 1);
     for (;;) {
         const std::size_t used = bytes.size();

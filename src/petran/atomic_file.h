@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace petran {
@@ -52,10 +55,34 @@ struct FileIdentity {
     bool operator==(const FileIdentity& other) const;
 };
 
+// An allocator whose elements start out unset: a file's bytes are written by the read that fills
+// them, so zeroing them first would be a wasted pass over the whole file.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept
+    {
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(at)) U;
+        else
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+using FileBytes = std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>>;
+
 // Reads a regular file whole. A file larger than `maxSize` is refused before it is read. When
 // `identity` is given, it receives the identity of the file that was read.
-std::vector<std::uint8_t> readFileBounded(const std::string& path, std::size_t maxSize,
-                                          FileIdentity* identity = nullptr);
+FileBytes readFileBounded(const std::string& path, std::size_t maxSize, FileIdentity* identity = nullptr);
 
 // Where a rewrite will land: the file a path names after following symbolic links, checked to
 // be a regular file the tool may replace (or a new file in an existing folder).

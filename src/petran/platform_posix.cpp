@@ -3,16 +3,18 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <random>
 #include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -375,15 +377,26 @@ std::vector<std::string> removeLeftovers(const std::string& folder,
 
 namespace {
 
-// Six characters for a fresh name, as mkstemp makes them.
+// Six characters for a fresh name, as mkstemp makes them. The bytes come straight from the
+// system: std::random_device and a seeded engine cost more at start-up than the whole name.
 std::string randomSuffix()
 {
     static constexpr std::string_view kCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 generator(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-    std::uniform_int_distribution<std::size_t> pick(0, kCharacters.size() - 1);
+    std::array<unsigned char, 6> bytes{};
+    if (::getentropy(bytes.data(), bytes.size()) != 0) {
+        // No random source: the clock, the process and a count still differ between tries, and a
+        // name that is taken is tried again.
+        static std::uint64_t count = 0;
+        std::uint64_t mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                            (static_cast<std::uint64_t>(::getpid()) << 32) ^ (++count * 0x9E3779B97F4A7C15u);
+        for (unsigned char& byte : bytes) {
+            byte = static_cast<unsigned char>(mix);
+            mix = (mix >> 8) | (mix << 56);
+        }
+    }
     std::string suffix;
-    for (int i = 0; i < 6; ++i)
-        suffix += kCharacters[pick(generator)];
+    for (const unsigned char byte : bytes)
+        suffix += kCharacters[byte % kCharacters.size()];
     return suffix;
 }
 

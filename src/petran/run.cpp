@@ -42,7 +42,7 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
     }
 
     if (command.action == Action::Dump) {
-        const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize);
+        const FileBytes image = readFileBounded(command.input, e32::kMaxImageFileSize);
         const e32::DumpResult dump =
             command.ownReport ? e32::dumpImage(image, out, command.dumpSections)
                               : e32::printDump(image, escapeControls(command.input), command.dumpSections, out);
@@ -57,7 +57,7 @@ int execute(const Command& command, std::ostream& out, std::ostream& err)
     for (const std::string& note : notes)
         report(err, note);
     FileIdentity read;
-    const std::vector<std::uint8_t> image = readFileBounded(command.input, e32::kMaxImageFileSize, &read);
+    const FileBytes image = readFileBounded(command.input, e32::kMaxImageFileSize, &read);
     if (!command.output && !(read == *target.expected))
         throw FileChangedError(quoted(command.input) + " was changed by another program while petran started on it; "
                                                        "nothing was written");

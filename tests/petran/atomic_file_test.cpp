@@ -24,7 +24,7 @@ TEST(ReadFileBoundedTest, ReadsUpToTheBoundAndRefusesMore)
     for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{100}}) {
         const std::vector<std::uint8_t> bytes(size, 0xA5);
         test::writeBytes(folder / "file", bytes);
-        EXPECT_EQ(readFileBounded((folder / "file").string(), 100), bytes) << size;
+        EXPECT_EQ(readFileBounded((folder / "file").string(), 100), FileBytes(bytes.begin(), bytes.end())) << size;
     }
     test::writeBytes(folder / "big", std::vector<std::uint8_t>(101, 1));
     EXPECT_NE(test::fileErrorOf([&] { readFileBounded((folder / "big").string(), 100); }).find("too large"),

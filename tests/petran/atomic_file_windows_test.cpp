@@ -35,7 +35,7 @@ TEST(WindowsFileTest, AWideNameWorksThroughEveryStep)
     const std::string file = path.string(); // UTF-8, as petran's paths are
     test::writeBytes(path, {1, 2, 3});
 
-    EXPECT_EQ(readFileBounded(file, 100), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(readFileBounded(file, 100), (FileBytes{1, 2, 3}));
     ReplaceTarget target = checkReplaceable(file);
     ASSERT_TRUE(target.exists);
     std::vector<std::string> notes;

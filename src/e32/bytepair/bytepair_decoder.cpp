@@ -105,6 +105,9 @@ constexpr std::array<std::uint8_t, 256> kBitsSet = [] {
     return bits;
 }();
 
+// From this many tokens on, a page's tables are refilled whole rather than token by token.
+constexpr std::size_t kRefillFrom = 64;
+
 // A byte value's part in the page's token table; a token is sized once all its parts are.
 enum Kind : std::uint8_t { kPlain, kToken, kSizing, kSized };
 
@@ -164,10 +167,19 @@ private:
         tokens_[tokenCount_++] = static_cast<std::uint8_t>(token);
     }
 
-    // Makes every value plain again. Only the last page's tokens and marker differ from that,
-    // so they are all that is written, not the whole tables.
+    // Makes every value plain again. Only the last page's tokens and marker differ from that, so
+    // with a few tokens only they are written; with many, refilling the whole tables in wide
+    // stores is cheaper than five scattered stores a token.
     void forgetTokens()
     {
+        if (tokenCount_ > kRefillFrom) {
+            kind_.fill(kPlain);
+            length_.fill(1);
+            depth_.fill(0);
+            entries_ = kPlainEntries;
+            tokenCount_ = 0;
+            return;
+        }
         for (std::size_t i = 0; i < tokenCount_; ++i) {
             const std::uint8_t token = tokens_[i];
             kind_[token] = kPlain;
