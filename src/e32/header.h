@@ -55,6 +55,24 @@ inline constexpr bool isArm(std::uint16_t id)
 {
     return id >= kArmV4 && id <= kArmV6;
 }
+// The name our messages and report give a CPU identifier.
+inline constexpr const char* name(std::uint16_t id)
+{
+    switch (id) {
+    case kX86:
+        return "x86";
+    case kArmV4:
+        return "ARMv4";
+    case kArmV5:
+        return "ARMv5";
+    case kArmV6:
+        return "ARMv6";
+    case kMCore:
+        return "M*Core";
+    default:
+        return "unknown";
+    }
+}
 } // namespace cpu
 
 struct ToolsVersion {

@@ -56,24 +56,6 @@ std::string unsignedAndHex(std::uint32_t value)
     return std::to_string(value) + " (" + hex(value) + ")";
 }
 
-std::string cpuName(std::uint16_t id)
-{
-    switch (id) {
-    case cpu::kX86:
-        return "x86";
-    case cpu::kArmV4:
-        return "ARMv4";
-    case cpu::kArmV5:
-        return "ARMv5";
-    case cpu::kArmV6:
-        return "ARMv6";
-    case cpu::kMCore:
-        return "M*Core";
-    default:
-        return "unknown";
-    }
-}
-
 // The time stamp counts microseconds from 1 January of year 0.
 std::string timeStampText(std::uint64_t microseconds)
 {
@@ -221,7 +203,7 @@ void writeFields(FieldWriter& w, const ImageHeader& h, std::span<const std::uint
                                 " build " + std::to_string(h.toolsVersion.build));
     w.line("Time stamp", timeStampText(h.timeStamp()));
     w.line("Flags", flagsText(h.flags));
-    w.line("CPU", hex(h.cpuIdentifier) + " (" + cpuName(h.cpuIdentifier) + ")");
+    w.line("CPU", hex(h.cpuIdentifier) + " (" + cpu::name(h.cpuIdentifier) + ")");
     w.line("Process priority",
            std::to_string(h.processPriority) + " (" + std::string(priorityLabel(h.processPriority)) + ")");
     w.line("Secure ID", hex32(h.secureId));
@@ -343,7 +325,7 @@ std::string eka1FlagsText(std::uint32_t value)
 // The header does not tell ARMI, ARM4 and THUMB builds apart: all say 0x2000.
 std::string eka1CpuName(std::uint32_t id)
 {
-    return id == cpu::kArmV4 ? "ARM" : cpuName(static_cast<std::uint16_t>(id));
+    return id == cpu::kArmV4 ? "ARM" : cpu::name(static_cast<std::uint16_t>(id));
 }
 
 // The fields of a pre-Symbian-9 header: no header CRC, module version or security settings; a CPU

@@ -117,10 +117,7 @@ void checkImageKind(const ImageHeader& h)
 void checkCpuConventions(const ImageHeader& h)
 {
     if (!cpu::isArm(h.cpuIdentifier)) {
-        const std::string cpuText = h.cpuIdentifier == cpu::kX86     ? hex(h.cpuIdentifier) + " (x86)"
-                                    : h.cpuIdentifier == cpu::kMCore ? hex(h.cpuIdentifier) + " (M*Core)"
-                                                                     : hex(h.cpuIdentifier) + " (unknown)";
-        fail("The image is for CPU " + cpuText +
+        fail("The image is for CPU " + hex(h.cpuIdentifier) + " (" + cpu::name(h.cpuIdentifier) + ")" +
              ", which no phone loads: only ARM images (CPU 0x2000, 0x2001 or 0x2002) are valid.");
     }
     const std::uint32_t entryType = h.flags & flags::kEntryPointTypeMask;
