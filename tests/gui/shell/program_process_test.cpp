@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +149,24 @@ struct ButtonPlaces {
     wxPoint openFile, compress, changeHeapSize;
 };
 
+// Where the window is once the window manager has done placing it. A new window can be moved once
+// it is on screen (metacity places the frame again when it knows its size, under load a moment
+// later), and a user clicks what stays there, not the first place it flashed up at.
+std::optional<screen::ShownWindow> SettledPlace(unsigned long window)
+{
+    std::optional<screen::ShownWindow> last = screen::Describe(window);
+    WaitFor(
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            const auto now = screen::Describe(window);
+            const bool still = now && last && now->client == last->client && now->frame == last->frame;
+            last = now;
+            return still;
+        },
+        10s);
+    return last;
+}
+
 class ProgramDialogTest : public MainWindowTest {
 protected:
     void SetUp() override
@@ -188,10 +207,26 @@ public: // for the steps that open each dialog
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
 
+    // Where the window is and what has the keyboard, for a failure's message.
+    static std::string WhereItIs(unsigned long window)
+    {
+        const auto shown = screen::Describe(window);
+        if (!shown)
+            return "the window is gone";
+        return "the window at " + std::to_string(shown->client.x) + "," + std::to_string(shown->client.y) + " (" +
+               std::to_string(shown->client.width) + "x" + std::to_string(shown->client.height) +
+               "), the pointer at " + OutputOf("xdotool getmouselocation 2>/dev/null") + ", the keyboard with \"" +
+               OutputOf("xdotool getwindowfocus getwindowname 2>/dev/null") + "\"";
+    }
+
+    // Clicks `place` in the window where the window manager left it, as a user clicks what stays
+    // on screen: a window just shown can still be moved (or, under load, still be on its way).
     void ClickAt(unsigned long window, wxPoint place)
     {
-        Xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(place.x) + " " +
-                std::to_string(place.y) + " click 1");
+        const auto shown = SettledPlace(window);
+        ASSERT_TRUE(shown.has_value()) << "the window is gone";
+        Xdotool("mousemove " + std::to_string(shown->client.x + place.x) + " " +
+                std::to_string(shown->client.y + place.y) + " click 1");
     }
 
     // Picks `file` in the program's open-file dialog, typing its path as a user would.
@@ -199,7 +234,7 @@ public: // for the steps that open each dialog
     {
         ClickAt(window, m_places.openFile);
         const unsigned long dialog = WindowOf(pid, "Select file...");
-        ASSERT_NE(dialog, 0u) << "no open-file dialog";
+        ASSERT_NE(dialog, 0u) << "no open-file dialog; " << WhereItIs(window);
         // Typing goes to the window with the keyboard. xfwm4 now and then leaves it with the main
         // window; a user then clicks the dialog first.
         if (!WaitFor([&] { return OutputOf("xdotool getwindowfocus 2>/dev/null") == std::to_string(dialog); }, 5s))
@@ -270,24 +305,6 @@ const CloseRequest kSignals[] = {
     {"SIGINT", [](pid_t pid, unsigned long) { EXPECT_EQ(kill(pid, SIGINT), 0); }, false},
     {"SIGHUP", [](pid_t pid, unsigned long) { EXPECT_EQ(kill(pid, SIGHUP), 0); }, false},
 };
-
-// Where the window is once the window manager has done placing it. A new window can be moved once
-// it is on screen (metacity places the frame again when it knows its size, under load a moment
-// later), and a user clicks what stays there, not the first place it flashed up at.
-std::optional<screen::ShownWindow> SettledPlace(unsigned long window)
-{
-    std::optional<screen::ShownWindow> last = screen::Describe(window);
-    WaitFor(
-        [&] {
-            std::this_thread::sleep_for(300ms);
-            const auto now = screen::Describe(window);
-            const bool still = now && last && now->client == last->client && now->frame == last->frame;
-            last = now;
-            return still;
-        },
-        10s);
-    return last;
-}
 
 // The close box is the right-most button of the title bar under the window managers tested, about
 // as wide as the bar is high.
