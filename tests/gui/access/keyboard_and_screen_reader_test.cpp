@@ -414,15 +414,16 @@ TEST(ScreenReaderListening, ClosingTheProgramIsQuiet)
             runProcess("/usr/bin/env", {"wmctrl", "-i", "-c", std::to_string(windows[0].id)});
         EXPECT_EQ(closed.status, 0) << describe(closed);
     }
-    const bool exited = WaitFor([&] { return ended; });
+    std::string stderrText;
+    const bool exited = WaitFor([&] {
+        TakeErrors(program, stderrText);
+        return ended;
+    });
     if (!exited)
         wxProcess::Kill(static_cast<int>(pid), wxSIGKILL);
     wxProcess::Kill(static_cast<int>(listenerPid), wxSIGTERM);
-    ASSERT_TRUE(exited) << "the program did not close";
-
-    std::string stderrText;
-    while (program.IsErrorAvailable())
-        stderrText += static_cast<char>(program.GetErrorStream()->GetC());
+    ASSERT_TRUE(exited) << "the program did not close; its standard error:\n" << stderrText;
+    TakeErrors(program, stderrText);
     // GLib's form of a complaint: "(quarnel:PID): Gtk-CRITICAL **: ...".
     EXPECT_EQ(stderrText.find("CRITICAL **"), std::string::npos) << stderrText;
     EXPECT_EQ(stderrText.find("WARNING **"), std::string::npos) << stderrText;

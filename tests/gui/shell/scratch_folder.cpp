@@ -80,3 +80,9 @@ long StartOnItsOwn(const char* path, wxProcess& process, const std::map<wxString
     const char* const argv[] = {path, nullptr};
     return wxExecute(argv, wxEXEC_ASYNC, &process, &environment);
 }
+
+void TakeErrors(wxProcess& process, std::string& into)
+{
+    while (process.IsErrorAvailable())
+        into += static_cast<char>(process.GetErrorStream()->GetC());
+}

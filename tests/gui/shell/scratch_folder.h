@@ -78,6 +78,11 @@ bool RunsToSuccess(std::vector<std::string> argv);
 // id, or 0 when it did not start.
 long StartOnItsOwn(const char* path, wxProcess& process, const std::map<wxString, wxString>& overrides);
 
+// Adds to `into` what the process started by StartOnItsOwn has written to its standard error so
+// far. Read while waiting for its end: a pipe nobody reads fills up, and the program then hangs in
+// its next write (a sanitizer's report at exit, say) instead of ending.
+void TakeErrors(wxProcess& process, std::string& into);
+
 // Polls `done` until it holds or `limit` has passed; false when it never held.
 template <typename Condition>
 bool WaitFor(Condition done, std::chrono::seconds limit)

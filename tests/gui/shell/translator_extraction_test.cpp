@@ -340,8 +340,17 @@ TEST(FullTemporaryFolder, TheProgramShowsOneBoxOnTheScreen)
     const long pid = StartOnItsOwn(QUARNEL_PROGRAM, program,
                                    {{"TMPDIR", wxString::FromUTF8(full.Path())}, {"GSETTINGS_BACKEND", "memory"}});
     ASSERT_GT(pid, 0);
+    std::string errors;
+    auto waitFor = [&](const std::function<bool()>& done, int seconds) {
+        return WaitPumping(
+            [&] {
+                TakeErrors(program, errors);
+                return done();
+            },
+            seconds);
+    };
     std::vector<screen::ShownWindow> shown;
-    EXPECT_TRUE(WaitPumping([&] { return !(shown = screen::WindowsOf(static_cast<pid_t>(pid))).empty(); }, 20));
+    EXPECT_TRUE(waitFor([&] { return !(shown = screen::WindowsOf(static_cast<pid_t>(pid))).empty(); }, 20));
     guitest::PumpEvents(2000); // time for a second box, if one comes
     shown = screen::WindowsOf(static_cast<pid_t>(pid));
     std::vector<std::string> titles;
@@ -364,16 +373,19 @@ TEST(FullTemporaryFolder, TheProgramShowsOneBoxOnTheScreen)
             continue;
         const unsigned long box = message.empty() ? any.front().id : message.front().id;
         std::system(("xdotool windowactivate --sync " + std::to_string(box) + " key Return >/dev/null 2>&1").c_str());
-        WaitPumping([&] { return !screen::Describe(box) || !screen::Describe(box)->viewable; }, 5);
-        WaitPumping([&] { return !screen::WindowsOf(static_cast<pid_t>(pid)).empty() || ended; }, 10);
+        waitFor([&] { return !screen::Describe(box) || !screen::Describe(box)->viewable; }, 5);
+        waitFor([&] { return !screen::WindowsOf(static_cast<pid_t>(pid)).empty() || ended; }, 10);
     }
     EXPECT_TRUE(mainWindowShown) << "the main window did not show once the box was answered";
-    if (!WaitPumping([&] { return ended; }, 20)) {
+    if (!waitFor([&] { return ended; }, 20)) {
+        std::string left;
+        for (const screen::ShownWindow& window : screen::WindowsOf(static_cast<pid_t>(pid)))
+            left += " \"" + window.title + "\"";
         wxProcess::Kill(static_cast<int>(pid), wxSIGKILL);
-        FAIL() << "the program did not close";
+        FAIL() << "the program did not close; its windows on screen:" << (left.empty() ? " none" : left)
+               << "; its standard error:\n"
+               << errors;
     }
-    std::string errors;
-    while (program.IsErrorAvailable())
-        errors += static_cast<char>(program.GetErrorStream()->GetC());
+    TakeErrors(program, errors);
     EXPECT_NE(errors.find("/petran.exe: No space left on device\n"), std::string::npos) << errors;
 }
