@@ -152,17 +152,6 @@ void writeChangedFields(std::span<std::uint8_t> header, const ImageHeader& befor
         writeU32(header, L::kFlags, after.flags);
 }
 
-// The header rules on a changed header; a failure is the request's, not the file's.
-void checkChangedHeader(std::span<const std::uint8_t> file)
-{
-    try {
-        checkHeader(file);
-    } catch (const Error& error) {
-        throw RequestError(std::string("The changed header would not be valid, so nothing was written: ") +
-                           error.what());
-    }
-}
-
 // The body in its new form behind `header`, read back with every check an input gets and
 // compared with the body it came from, code checksum included.
 std::vector<std::uint8_t> reencode(std::vector<std::uint8_t> header, Eka1Image& image, Compression target)
@@ -239,7 +228,7 @@ Rewritten rewriteEka1Image(std::span<const std::uint8_t> file, const ImageChange
         // The stored body is kept as it is behind the new header.
         std::vector<std::uint8_t> kept = header;
         kept.insert(kept.end(), file.begin() + static_cast<std::ptrdiff_t>(L::kEka1HeaderSize), file.end());
-        checkChangedHeader(kept);
+        checkChangedHeader(kept, checkHeader);
         if (!changes.compression) {
             result.file = std::move(kept);
             return result;

@@ -1,6 +1,8 @@
 #pragma once
 // Errors of the E32 library. Every message is written for the user of the tool: it says what is
 // wrong with the file in plain words and is printed as it stands.
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +32,19 @@ class RequestError : public Error {
 public:
     using Error::Error;
 };
+
+// Runs the header rules `check` on a header changed as asked. The file passed them before, so a
+// failure now is the request's, not the file's: it is refused, and nothing is written.
+template <typename Check>
+void checkChangedHeader(std::span<const std::uint8_t> file, Check check)
+{
+    try {
+        check(file);
+    } catch (const Error& error) {
+        throw RequestError(std::string("The changed header would not be valid, so nothing was written: ") +
+                           error.what());
+    }
+}
 
 // For the checks that refuse a malformed file with a message.
 [[noreturn]] inline void fail(const std::string& message)

@@ -35,17 +35,6 @@ std::vector<std::uint8_t> reencode(Image& image, ImageHeader header, Compression
     return file;
 }
 
-// The header rules on a changed header; a failure is the request's, not the file's.
-void checkChangedHeader(std::span<const std::uint8_t> file)
-{
-    try {
-        validateHeader(file);
-    } catch (const Error& error) {
-        throw RequestError(std::string("The changed header would not be valid, so nothing was written: ") +
-                           error.what());
-    }
-}
-
 // Decompression, the common way to prepare an image for study, takes the short road: the body is
 // decoded straight behind room for the new header, so it is neither held twice nor copied, and
 // the new file is then read back with every check an input gets. An uncompressed body is stored
@@ -70,7 +59,7 @@ Rewritten decompress(std::span<const std::uint8_t> file, const HeaderChanges& ch
         out.insert(out.begin(), newHeader.begin(), newHeader.end());
     }
     if (changes.any())
-        checkChangedHeader(out);
+        checkChangedHeader(out, validateHeader);
     try {
         checkImage(out);
     } catch (const Error& error) {
@@ -99,7 +88,7 @@ Rewritten rewriteImage(std::span<const std::uint8_t> file, const ImageChanges& c
         const std::vector<std::string> notes = applyHeaderChanges(header, changes.header);
         result.warnings.insert(result.warnings.end(), notes.begin(), notes.end());
         result.file = writeImage(header, file.subspan(checked.header.codeOffset));
-        checkChangedHeader(result.file);
+        checkChangedHeader(result.file, validateHeader);
         return result;
     }
 
@@ -111,7 +100,7 @@ Rewritten rewriteImage(std::span<const std::uint8_t> file, const ImageChanges& c
     if (changes.header.any()) {
         // The body checks depend on nothing a header change can set, so the header rules are what
         // the changed header needs, checked on the stored bytes before any encoding.
-        checkChangedHeader(writeImage(header, file.subspan(image.header.codeOffset)));
+        checkChangedHeader(writeImage(header, file.subspan(image.header.codeOffset)), validateHeader);
     }
     result.file = reencode(image, std::move(header), *changes.compression);
     return result;

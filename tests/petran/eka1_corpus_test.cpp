@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "e32/byte_io.h"
-#include "petran/run.h"
+#include "in_process.h"
 #include "test_support.h"
 
 namespace petran::test {
@@ -17,24 +17,6 @@ namespace {
 
 using quarnel::test::CorpusEntry;
 using Bytes = std::vector<std::uint8_t>;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome runPetran(std::vector<std::string> args, const std::filesystem::path& file)
-{
-    args.push_back(file.string());
-    const std::vector<std::string_view> views(args.begin(), args.end());
-    std::ostringstream out, err;
-    Outcome result;
-    result.status = run(views, out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
 
 std::string hexText(std::uint32_t value)
 {
@@ -136,10 +118,11 @@ protected:
         ASSERT_FALSE(images.empty());
     }
     // Writes `image` to the scratch file, runs petran on it, and returns the run.
-    Outcome runOn(const Bytes& image, const std::vector<std::string>& args)
+    Outcome runOn(const Bytes& image, std::vector<std::string> args)
     {
         writeBytes(path, image);
-        return runPetran(args, path);
+        args.push_back(path.string());
+        return runPetran(args);
     }
     std::vector<Eka1File> images;
     ScratchFolder folder;
@@ -199,7 +182,7 @@ TEST_F(Eka1CorpusTest, DeflateWritesTheJLayoutAndDecompressionGivesTheFileBack)
         EXPECT_EQ(e32::readU32(compressed, 0x7C), image.bytes.size() - 0x7C) << image.entry.file;
         EXPECT_LT(compressed.size(), image.bytes.size()) << image.entry.file;
 
-        const Outcome decompress = runPetran({"-nocompress"}, path);
+        const Outcome decompress = runPetran({"-nocompress", path.string()});
         ASSERT_EQ(decompress.status, 0) << image.entry.file << ": " << decompress.err;
         EXPECT_EQ(readBytes(path), image.bytes) << image.entry.file;
         ++roundTrips;
